@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "core/expected.h"
+
+namespace vt {
+
+struct Server;
+
+/// What the supervisor and the update code need of the running application:
+/// the shell's path resolver and the registered shared state. The shell
+/// implements it; tests give their own.
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  /// The per-user application local data folder, or the resolver's error text.
+  virtual Expected<std::string> app_local_data_dir() const = 0;
+  /// The bundle's resources folder, or the resolver's error text.
+  virtual Expected<std::string> resource_dir() const = 0;
+  /// The registered `Server` state.
+  virtual Server& server() const = 0;
+};
+
+}  // namespace vt
