@@ -1,0 +1,22 @@
+#pragma once
+
+#include "context/assets.h"
+#include "context/icon.h"
+#include "context/settings.h"
+
+namespace vt {
+
+/// Everything main hands to the shell: built once by `inner` on the context
+/// thread, read-only afterwards.
+struct AppContext {
+  Settings settings;
+  PackageInfo package_info;
+  WindowIcon default_icon;
+  AssetTable assets;
+};
+
+/// Builds the application context from the program's constants and the asset
+/// table. Throws std::runtime_error naming what failed (a value that does not parse).
+AppContext inner(AssetTable assets);
+
+}  // namespace vt
