@@ -1,0 +1,58 @@
+#include "supervisor/find_server_dir.h"
+
+#include <algorithm>
+
+#include "core/paths.h"
+#include "supervisor/file_checks.h"
+#include "supervisor/utf8.h"
+
+namespace vt {
+namespace {
+
+constexpr std::string_view kVtDirOption = "--vt-dir";
+constexpr std::string_view kWalkSuffix = "Talvey/Tools/vantorel";
+/// The start folder and nine ancestors.
+constexpr int kWalkProbes = 10;
+constexpr std::string_view kNotFound =
+    "Vantorel's server.js was not found. For now start this app from inside your project folder, "
+    "or run it with --vt-dir <the vantorel folder>.";
+
+std::optional<std::string> walk_up(const std::string& start) {
+  std::optional<std::string> folder = start;
+  for (int i = 0; i < kWalkProbes && folder; ++i) {
+    const std::string candidate = join_path(*folder, std::string(kWalkSuffix));
+    if (passes_server_folder_test(candidate)) return candidate;
+    folder = parent_path(*folder);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Expected<std::string> find_server_dir(const SearchInputs& in) {
+  if (auto dir = in.getenv("VT_DIR"); dir && is_valid_utf8(*dir)) {
+    if (passes_server_folder_test(*dir)) return *dir;
+    return Unexpected("VT_DIR is set but has no server.js: " + *dir);
+  }
+
+  // Arguments are compared as raw bytes, so one that is not UTF-8 ends nothing.
+  auto opt = std::find(in.args.begin(), in.args.end(), kVtDirOption);
+  if (opt != in.args.end() && std::next(opt) != in.args.end()) {
+    const std::string& dir = *std::next(opt);
+    if (passes_server_folder_test(dir)) return dir;
+    return Unexpected("--vt-dir has no server.js: " + utf8_lossy(dir));
+  }
+
+  if (in.resource_dir) {
+    const std::string candidate = join_path(*in.resource_dir, "vantorel");
+    if (passes_server_folder_test(candidate)) return candidate;
+  }
+
+  for (const auto& start : {in.exe_dir, in.working_dir}) {
+    if (!start) continue;
+    if (auto found = walk_up(*start)) return *found;
+  }
+  return Unexpected(std::string(kNotFound));
+}
+
+}  // namespace vt
