@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -52,9 +53,12 @@ class ThreadAttr {
   bool ok_ = false;
 };
 
+// Ends at once: static objects are left alone, as nothing has been built that
+// would need them torn down.
 [[noreturn]] void stop(const std::string& text) {
   std::cerr << text << std::endl;
-  std::exit(kFailureStatus);
+  std::fflush(nullptr);
+  std::_Exit(kFailureStatus);
 }
 
 }  // namespace
