@@ -1,0 +1,176 @@
+#include "update/signature.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "supervisor/utf8.h"
+#include "update/version.h"
+
+namespace vt {
+namespace {
+
+constexpr size_t kAlgLen = 2;
+constexpr size_t kKeyIdLen = 8;
+constexpr size_t kPublicKeyLen = crypto_sign_PUBLICKEYBYTES;  // 32
+constexpr size_t kSigLen = crypto_sign_BYTES;                 // 64
+constexpr size_t kPrehashLen = crypto_generichash_BYTES_MAX;  // 64, BLAKE2b-512
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::string_view kVersionField = "version:";
+
+/// Strict standard base64 (with padding) of at most `max_len` bytes.
+Expected<std::vector<unsigned char>> decode_base64(std::string_view text, size_t max_len,
+                                                   std::string_view what) {
+  std::vector<unsigned char> out(max_len);
+  size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return Unexpected(std::string(what) + " is not valid base64 of the expected size");
+  out.resize(len);
+  return out;
+}
+
+/// The lines of a file, each without "\n" and a trailing "\r".
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+/// Decodes the base64 envelope and checks the text is UTF-8 with at least `min_lines` lines.
+Expected<std::string> decode_file(std::string_view b64, std::string_view what) {
+  // Both files are a few hundred bytes; a trusted comment may be longer, so
+  // allow generously but never unbounded.
+  constexpr size_t kMaxFile = 64 * 1024;
+  if (b64.size() > kMaxFile * 4 / 3 + 4) return Unexpected(std::string(what) + " is too long");
+  auto bytes = decode_base64(b64, kMaxFile, what);
+  if (!bytes) return Unexpected(bytes.error());
+  std::string text(bytes->begin(), bytes->end());
+  if (!is_valid_utf8(text)) return Unexpected(std::string(what) + " is not UTF-8 text");
+  return text;
+}
+
+struct PublicKey {
+  std::array<unsigned char, kKeyIdLen> key_id;
+  std::array<unsigned char, kPublicKeyLen> key;
+};
+
+Expected<PublicKey> parse_public_key(std::string_view pubkey_b64) {
+  auto text = decode_file(pubkey_b64, "public key");
+  if (!text) return Unexpected(text.error());
+  auto lines = split_lines(*text);
+  if (lines.size() < 2 || !lines[0].starts_with(kUntrustedPrefix))
+    return Unexpected("public key: not a minisign public-key file");
+  auto raw = decode_base64(lines[1], kAlgLen + kKeyIdLen + kPublicKeyLen, "public key line");
+  if (!raw) return Unexpected(raw.error());
+  if (raw->size() != kAlgLen + kKeyIdLen + kPublicKeyLen)
+    return Unexpected("public key line has the wrong length");
+  if ((*raw)[0] != 'E' || (*raw)[1] != 'd')
+    return Unexpected("public key: unsupported signature algorithm");
+  PublicKey pk;
+  std::memcpy(pk.key_id.data(), raw->data() + kAlgLen, kKeyIdLen);
+  std::memcpy(pk.key.data(), raw->data() + kAlgLen + kKeyIdLen, kPublicKeyLen);
+  return pk;
+}
+
+struct SignatureFile {
+  bool prehashed = false;
+  std::array<unsigned char, kKeyIdLen> key_id;
+  std::array<unsigned char, kSigLen> sig;
+  std::string trusted_comment;
+  std::array<unsigned char, kSigLen> global_sig;
+};
+
+Expected<SignatureFile> parse_signature(std::string_view signature_b64) {
+  auto text = decode_file(signature_b64, "signature");
+  if (!text) return Unexpected(text.error());
+  auto lines = split_lines(*text);
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) ||
+      !lines[2].starts_with(kTrustedPrefix))
+    return Unexpected("signature: not a minisign signature file");
+  SignatureFile s;
+  auto raw = decode_base64(lines[1], kAlgLen + kKeyIdLen + kSigLen, "signature line");
+  if (!raw) return Unexpected(raw.error());
+  if (raw->size() != kAlgLen + kKeyIdLen + kSigLen)
+    return Unexpected("signature line has the wrong length");
+  if ((*raw)[0] == 'E' && (*raw)[1] == 'D')
+    s.prehashed = true;
+  else if (!((*raw)[0] == 'E' && (*raw)[1] == 'd'))
+    return Unexpected("signature: unsupported signature algorithm");
+  std::memcpy(s.key_id.data(), raw->data() + kAlgLen, kKeyIdLen);
+  std::memcpy(s.sig.data(), raw->data() + kAlgLen + kKeyIdLen, kSigLen);
+  s.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+  auto global = decode_base64(lines[3], kSigLen, "global signature line");
+  if (!global) return Unexpected(global.error());
+  if (global->size() != kSigLen) return Unexpected("global signature line has the wrong length");
+  std::memcpy(s.global_sig.data(), global->data(), kSigLen);
+  return s;
+}
+
+/// The trusted comment's "version:" field, if any, must name the release.
+Expected<Verified> check_version_binding(std::string_view comment, std::string_view release) {
+  while (true) {
+    auto tab = comment.find('\t');
+    std::string_view field = comment.substr(0, tab);
+    if (field.starts_with(kVersionField)) {
+      std::string_view named = field.substr(kVersionField.size());
+      auto a = parse_semver(strip_leading_v(named));
+      auto b = parse_semver(strip_leading_v(release));
+      bool same = a && b ? *a == *b : named == release;
+      if (!same)
+        return Unexpected("signature: trusted comment names version " + std::string(named) +
+                          ", not " + std::string(release));
+      return Verified{};
+    }
+    if (tab == std::string_view::npos) return Verified{};
+    comment.remove_prefix(tab + 1);
+  }
+}
+
+}  // namespace
+
+Expected<Verified> verify_signature(std::string_view data, std::string_view signature_b64,
+                                    std::string_view release_version, std::string_view pubkey_b64) {
+  if (sodium_init() < 0) return Unexpected("signature: libsodium could not be initialised");
+  auto pk = parse_public_key(pubkey_b64);
+  if (!pk) return Unexpected(pk.error());
+  auto sig = parse_signature(signature_b64);
+  if (!sig) return Unexpected(sig.error());
+  if (pk->key_id != sig->key_id)
+    return Unexpected("signature: made with another key (key ids differ)");
+
+  const auto* msg = reinterpret_cast<const unsigned char*>(data.data());
+  std::array<unsigned char, kPrehashLen> hash;
+  size_t msg_len = data.size();
+  if (sig->prehashed) {
+    crypto_generichash(hash.data(), hash.size(), msg, data.size(), nullptr, 0);
+    msg = hash.data();
+    msg_len = hash.size();
+  }
+  if (crypto_sign_verify_detached(sig->sig.data(), msg, msg_len, pk->key.data()) != 0)
+    return Unexpected("signature: does not match the archive");
+
+  std::vector<unsigned char> global_msg(sig->sig.begin(), sig->sig.end());
+  global_msg.insert(global_msg.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
+  if (crypto_sign_verify_detached(sig->global_sig.data(), global_msg.data(), global_msg.size(),
+                                  pk->key.data()) != 0)
+    return Unexpected("signature: the trusted comment's signature does not hold");
+
+  return check_version_binding(sig->trusted_comment, release_version);
+}
+
+}  // namespace vt
