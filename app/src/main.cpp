@@ -1,1 +1,106 @@
-int main() { return 0; }
+// The process entry: assembles the application from the shell and its
+// facilities, opens window "main" on the start page, starts the local server
+// on a thread of its own and stops it when the application ends.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "context/app_context.h"
+#include "context/assets.h"
+#include "context/context_thread.h"
+#include "core/identity.h"
+#include "core/io_error.h"
+#include "navigation/allowed_navigation.h"
+#include "shell/app_builder.h"
+#include "shell/page_statement.h"
+#include "shell/window_builder.h"
+#include "supervisor/server_state.h"
+#include "supervisor/start_server.h"
+#include "supervisor/stop_server.h"
+
+namespace vt {
+namespace {
+
+constexpr int kStopStatus = 101;
+constexpr std::string_view kStartPage = "index.html";
+constexpr std::string_view kWindowTitle = "Vantorel";
+constexpr double kInnerWidth = 1440.0, kInnerHeight = 900.0;
+constexpr double kMinInnerWidth = 900.0, kMinInnerHeight = 600.0;
+
+/// Writes the text to standard error and ends the process with status 101,
+/// without the exit event and without waiting for other threads.
+[[noreturn]] void stop(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(nullptr);
+  std::_Exit(kStopStatus);
+}
+
+void server_launch_thread(ShellHandle app) {
+  Expected<std::string> result = start_server(app);
+  auto window = app.get_window(kMainWindowLabel);
+  if (!window) return;  // closed meanwhile: the result goes nowhere
+  (void)window->eval(launch_result_statement(result));
+}
+
+Expected<Done> setup_app(const ShellHandle& app) {
+  auto window =
+      WindowBuilder(app, std::string(kMainWindowLabel), std::string(kStartPage))
+          .title(std::string(kWindowTitle))
+          .inner_size(kInnerWidth, kInnerHeight)
+          .min_inner_size(kMinInnerWidth, kMinInnerHeight)
+          .on_navigation([](std::string_view url) { return allowed_navigation_text(url); })
+          .build();
+  if (!window) return Unexpected(window.error());
+  // The window is found by its label from here on; no handle is kept.
+
+  // UPDATE CHECK: schedule_update_check(app) is called here, before the server
+  // launch thread starts; it returns at once.
+
+  try {
+    std::thread(server_launch_thread, app).detach();
+  } catch (const std::system_error& e) {
+    stop("failed to spawn thread: " + io_error_text(e.code().value()));
+  }
+  return Done{};
+}
+
+void on_run_event(const ShellHandle& app, RunEvent event) {
+  if (event == RunEvent::kExit) stop_server(app);
+}
+
+/// Brings window "main" forward when a second copy hands over; its arguments
+/// and working directory are ignored.
+[[maybe_unused]] void on_second_instance(const ShellHandle& app,
+                                         const std::vector<std::string>& args,
+                                         const std::string& cwd) {
+  (void)args;
+  (void)cwd;
+  auto window = app.get_window(kMainWindowLabel);
+  if (!window) return;
+  (void)window->unminimize();
+  (void)window->show();
+  (void)window->set_focus();
+}
+
+}  // namespace
+}  // namespace vt
+
+int main() {
+  using namespace vt;
+  AppBuilder builder;
+  // SINGLE INSTANCE: registered first, with on_second_instance as its callback.
+  // UPDATER: registered second, no options of its own.
+  // DIALOGS: registered third.
+  builder.manage(std::make_shared<Server>());
+  builder.setup(setup_app);
+
+  AppContext context = build_context_or_exit(embedded_assets());
+
+  auto app = builder.build(std::move(context));
+  if (!app) stop("error while building Vantorel: " + app.error());
+  app->run(on_run_event);
+}
