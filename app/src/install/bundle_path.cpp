@@ -1,0 +1,30 @@
+#include "install/bundle_path.h"
+
+#include "core/paths.h"
+
+namespace vt {
+
+std::string file_name_of(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::optional<std::string> bundle_of_macos_folder(const std::string& folder) {
+  if (file_name_of(folder) != "MacOS") return std::nullopt;
+  auto contents = parent_path(folder);
+  if (!contents || file_name_of(*contents) != "Contents") return std::nullopt;
+  return parent_path(*contents);
+}
+
+std::optional<std::string> bundle_path_for_exe(const std::string& exe_path) {
+  auto folder = parent_path(exe_path);
+  if (!folder) return std::nullopt;
+  // Matching the two names exactly, not as a substring of the path, keeps an
+  // unusual install location from naming some unrelated ancestor as the bundle.
+  if (auto bundle = bundle_of_macos_folder(*folder)) return bundle;
+  return folder;
+}
+
+}  // namespace vt

@@ -1,0 +1,165 @@
+#include "install/install_update.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "core/io_error.h"
+#include "core/paths.h"
+#include "install/admin_script.h"
+#include "install/bundle_path.h"
+#include "install/exchange.h"
+#include "install/previous_version.h"
+#include "install/safe_unpack.h"
+#include "install/spawn.h"
+#include "install/temp_folders.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kBackupPrefix = "bundle-backup-";
+constexpr const char* kUnpackPrefix = "bundle-unpack-";
+/// The running bundle's name while it is parked in the backup folder.
+constexpr const char* kParkedName = "current_app";
+constexpr mode_t kBundleMode = 0755;
+
+/// The two temporary folders; removed when the install ends unless the backup
+/// folder must outlive it because the previous bundle was left in it.
+class TempFolders {
+ public:
+  TempFolders(std::string backup, std::string extraction)
+      : backup_(std::move(backup)), extraction_(std::move(extraction)) {}
+  TempFolders(const TempFolders&) = delete;
+  TempFolders& operator=(const TempFolders&) = delete;
+  ~TempFolders() {
+    remove_tree(extraction_);
+    if (!keep_backup_) remove_tree(backup_);
+  }
+  const std::string& backup() const { return backup_; }
+  const std::string& extraction() const { return extraction_; }
+  void keep_backup() { keep_backup_ = true; }
+
+ private:
+  std::string backup_;
+  std::string extraction_;
+  bool keep_backup_ = false;
+};
+
+bool is_access_denied(int err) { return err == EACCES || err == EPERM; }
+
+bool exists_no_follow(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_missing(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::string home_folder(const InstallOptions& options) {
+  if (!options.home_dir.empty()) return options.home_dir;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr)
+    return found->pw_dir;
+  return {};
+}
+
+/// The atomic swap, else the rename with restore; 0 when the new bundle is in
+/// place, else the errno that decides what comes next.
+int swap_in(const RenameOps& ops, const std::string& extraction, const std::string& bundle,
+            const std::string& parked) {
+  int err = ops.exchange(extraction, bundle);
+  if (err == 0 || is_access_denied(err)) return err;
+  err = ops.rename(bundle, parked);
+  if (err != 0) return err;
+  err = ops.rename(extraction, bundle);
+  if (err != 0) ops.rename(parked, bundle);  // if this fails too, the caller keeps the bundle
+  return err;
+}
+
+/// The previous bundle was moved away and not put back: give it a visible place.
+std::string keep_previous(const InstallOptions& options, TempFolders& temps,
+                          const std::string& bundle, const std::string& parked) {
+  const std::string name = previous_version_name(file_name_of(bundle));
+  std::vector<std::string> places;
+  if (auto parent = parent_path(bundle)) places.push_back(join_path(*parent, name));
+  if (std::string home = home_folder(options); !home.empty())
+    places.push_back(join_path(home, name));
+  for (const auto& place : places) {
+    if (!is_missing(place)) continue;
+    if (options.ops.rename(parked, place) == 0) return place;
+  }
+  temps.keep_backup();
+  return parked;
+}
+
+}  // namespace
+
+RenameOps system_rename_ops() { return RenameOps{exchange_paths, rename_path}; }
+
+Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
+                                        const std::string& executable_path,
+                                        const InstallOptions& options) {
+  auto bundle_opt = bundle_path_for_exe(executable_path);
+  if (!bundle_opt) return Unexpected("cannot find the application bundle of " + executable_path);
+  const std::string bundle = *bundle_opt;
+
+  struct stat bundle_st {};
+  if (::lstat(bundle.c_str(), &bundle_st) != 0)
+    return Unexpected("cannot read the application bundle " + bundle + ": " + last_io_error_text());
+
+  const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
+  auto base = choose_base_folder(bundle_st.st_dev, bundle, temp_dir);
+  if (!base) return Unexpected("no folder for temporary files on the file system of " + bundle);
+
+  auto backup = make_unique_folder(*base, kBackupPrefix);
+  if (!backup) return Unexpected(backup.error());
+  auto extraction = make_unique_folder(*base, kUnpackPrefix);
+  if (!extraction) {
+    remove_tree(*backup);
+    return Unexpected(extraction.error());
+  }
+  TempFolders temps(*backup, *extraction);
+
+  auto unpacked = unpack_bundle_archive(archive_bytes, temps.extraction());
+  if (!unpacked) return Unexpected(unpacked.error());
+  if (::chmod(temps.extraction().c_str(), kBundleMode) != 0)
+    return Unexpected("cannot set the mode of the new bundle: " + last_io_error_text());
+
+  const std::string parked = join_path(temps.backup(), kParkedName);
+  const int swap_err = swap_in(options.ops, temps.extraction(), bundle, parked);
+  std::string failure;
+  if (swap_err != 0 && is_access_denied(swap_err)) {
+    const std::string helper =
+        options.exchange_helper.empty()
+            ? join_path(parent_path(executable_path).value_or("."), kExchangeHelperName)
+            : options.exchange_helper;
+    auto ran = options.run_as_admin(build_admin_script(helper, temps.extraction(), bundle, parked));
+    if (!ran) failure = "cannot replace " + bundle + " with administrator rights: " + ran.error();
+  } else if (swap_err != 0) {
+    failure = "cannot put the new bundle in place at " + bundle + ": " + io_error_text(swap_err);
+  }
+
+  if (failure.empty()) {
+    // The bundle's time shows when it was installed; a failed touch changes nothing else.
+    (void)run_and_wait({"touch", "--", bundle}, Streams::kInherited);
+    return std::monostate{};
+  }
+  if (is_missing(bundle) && exists_no_follow(parked)) {
+    const std::string kept = keep_previous(options, temps, bundle, parked);
+    return Unexpected(failure + "; the previous version was left at " + kept);
+  }
+  return Unexpected(failure);
+}
+
+}  // namespace vt

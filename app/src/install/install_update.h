@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "core/expected.h"
+#include "install/admin_runner.h"
+
+namespace vt {
+
+/// The two renames the replacement is built on; each gives 0 or an errno.
+struct RenameOps {
+  std::function<int(const std::string&, const std::string&)> exchange;
+  std::function<int(const std::string&, const std::string&)> rename;
+};
+
+/// RenameOps on the real system calls.
+RenameOps system_rename_ops();
+
+/// What install_update may be given besides the archive; empty texts take the
+/// system's value.
+struct InstallOptions {
+  /// Runs the privileged script when the bundle cannot be replaced otherwise.
+  AdminRunner run_as_admin = run_with_pkexec;
+  /// The exchange helper; empty: "vantorel-exchange" beside the executable.
+  std::string exchange_helper;
+  /// The temporary folder; empty: system_temp_dir().
+  std::string temp_dir;
+  /// The home folder; empty: HOME, else the user database.
+  std::string home_dir;
+  RenameOps ops = system_rename_ops();
+};
+
+/// Name of the exchange helper program, installed beside the executable.
+inline constexpr const char* kExchangeHelperName = "vantorel-exchange";
+
+/// Puts the bundle in the verified gzip-compressed tar `archive_bytes` in the place
+/// of the bundle of `executable_path`, leaving a working bundle there whatever
+/// fails. Runs on the calling thread (the administrator prompt included).
+Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
+                                        const std::string& executable_path,
+                                        const InstallOptions& options = {});
+
+}  // namespace vt
