@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace vt::test {
+
+/// A fresh folder under the system temp folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Writes `bytes` to `path`, replacing it.
+void write_file(const std::string& path, const std::string& bytes);
+/// The whole file; fails the test when it cannot be read.
+std::string read_file(const std::string& path);
+/// Runs a program (looked up in PATH) and returns its exit status, -1 when it could not run.
+int run(const std::vector<std::string>& argv);
+/// Standard base64 with padding.
+std::string base64(const std::string& bytes);
+/// Decodes standard base64; empty on error.
+std::string unbase64(const std::string& text);
+
+/// The Node endpoint server of tests/fixtures/update on 127.0.0.1 with the given
+/// routes; stopped when destroyed.
+class EndpointServer {
+ public:
+  explicit EndpointServer(const nlohmann::json& routes);
+  ~EndpointServer();
+  EndpointServer(const EndpointServer&) = delete;
+  EndpointServer& operator=(const EndpointServer&) = delete;
+  /// "http://127.0.0.1:<port>" followed by `path`.
+  std::string url(const std::string& path) const;
+  /// The requests received so far, oldest first.
+  std::vector<nlohmann::json> requests() const;
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace vt::test
