@@ -7,10 +7,11 @@ namespace {
 
 Expected<std::uint32_t> number_arg(const nlohmann::json& args, std::string_view command,
                                    const char* name) {
-  if (!args.is_object() || !args.contains(name) || !args[name].is_number_unsigned() ||
-      args[name].get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+  if (!args.is_object() || !args.contains(name) || !args[name].is_number_integer() ||
+      args[name].get<std::int64_t>() < 0 ||
+      args[name].get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max())
     return Unexpected("command " + std::string(command) + " needs a number \"" + name + "\"");
-  return static_cast<std::uint32_t>(args[name].get<std::uint64_t>());
+  return static_cast<std::uint32_t>(args[name].get<std::int64_t>());
 }
 
 Expected<std::string> event_arg(const nlohmann::json& args, std::string_view command) {
