@@ -17,6 +17,7 @@
 #include "navigation/allowed_navigation.h"
 #include "shell/app_builder.h"
 #include "shell/page_statement.h"
+#include "shell/single_instance_facility.h"
 #include "shell/window_builder.h"
 #include "supervisor/server_state.h"
 #include "supervisor/start_server.h"
@@ -74,9 +75,8 @@ void on_run_event(const ShellHandle& app, RunEvent event) {
 
 /// Brings window "main" forward when a second copy hands over; its arguments
 /// and working directory are ignored.
-[[maybe_unused]] void on_second_instance(const ShellHandle& app,
-                                         const std::vector<std::string>& args,
-                                         const std::string& cwd) {
+void on_second_instance(const ShellHandle& app, const std::vector<std::string>& args,
+                        const std::string& cwd) {
   (void)args;
   (void)cwd;
   auto window = app.get_window(kMainWindowLabel);
@@ -92,7 +92,7 @@ void on_run_event(const ShellHandle& app, RunEvent event) {
 int main() {
   using namespace vt;
   AppBuilder builder;
-  // SINGLE INSTANCE: registered first, with on_second_instance as its callback.
+  builder.facility(std::make_unique<SingleInstanceFacility>(on_second_instance));
   // UPDATER: registered second, no options of its own.
   // DIALOGS: registered third.
   builder.manage(std::make_shared<Server>());
