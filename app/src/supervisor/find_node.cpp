@@ -58,9 +58,7 @@ Expected<std::string> find_node(const SearchInputs& in) {
     for (const auto& folder : split_path_list(*path))
       candidates.push_back(join_path(folder, "node"));
   }
-  for (const char* fixed : {"/opt/homebrew/bin/node", "/usr/local/bin/node", "/usr/bin/node"}) {
-    candidates.emplace_back(fixed);
-  }
+  candidates.insert(candidates.end(), in.well_known_nodes.begin(), in.well_known_nodes.end());
   for (const auto& c : candidates) {
     if (passes_file_test(c)) return c;
   }

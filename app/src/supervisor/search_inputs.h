@@ -22,6 +22,9 @@ struct SearchInputs {
   std::optional<std::string> working_dir;
   /// The bundle's resources folder.
   std::optional<std::string> resource_dir;
+  /// Where Node.js is commonly installed, tried after PATH in this order.
+  std::vector<std::string> well_known_nodes = {"/opt/homebrew/bin/node", "/usr/local/bin/node",
+                                               "/usr/bin/node"};
 };
 
 /// Fills SearchInputs from this process: its environment, /proc/self/cmdline, the
