@@ -1,0 +1,225 @@
+// install_update against real bundles in temporary folders, with real archives.
+// Rename failures that a test cannot provoke on demand are injected around the
+// real system calls.
+
+#include "install/install_update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "install/exchange.h"
+#include "install_test_support.h"
+
+namespace vt {
+namespace {
+
+using test::Entry;
+using test::file;
+using test::make_archive;
+
+/// A running bundle at <t>/apps/Vantorel.app, its own temporary and home folders.
+struct Installed {
+  test::TempDir t;
+  std::string apps = t / "apps";
+  std::string bundle = apps + "/Vantorel.app";
+  std::string exe = bundle + "/Contents/MacOS/vantorel";
+  std::string tmp = t / "tmp";
+  std::string home = t / "home";
+
+  Installed() {
+    test::make_bundle(bundle, "old");
+    std::filesystem::create_directories(tmp);
+    std::filesystem::create_directories(home);
+  }
+  InstallOptions options() const {
+    InstallOptions o;
+    o.temp_dir = tmp;
+    o.home_dir = home;
+    o.run_as_admin = [](const std::string&) -> Expected<std::monostate> {
+      ADD_FAILURE() << "the administrator path was not expected";
+      return Unexpected("unexpected");
+    };
+    return o;
+  }
+  std::string program() const { return test::read_file(exe); }
+};
+
+/// Fails the n-th rename (counted from 1) with the given errno; others are real.
+RenameOps failing_renames(int exchange_err, std::vector<std::pair<int, int>> failures) {
+  auto count = std::make_shared<int>(0);
+  RenameOps ops;
+  ops.exchange = [exchange_err](const std::string& a, const std::string& b) {
+    return exchange_err != 0 ? exchange_err : exchange_paths(a, b);
+  };
+  ops.rename = [count, failures](const std::string& from, const std::string& to) {
+    ++*count;
+    for (auto [n, err] : failures)
+      if (n == *count) return err;
+    return rename_path(from, to);
+  };
+  return ops;
+}
+
+TEST(InstallUpdate, ReplacesTheBundleAndCleansUp) {
+  for (const char* top : {"Vantorel.app", "Renamed.app"}) {
+    Installed s;
+    auto o = s.options();
+    // Give the swapped-in bundle an old time, as unpacked times may be; the
+    // install must still leave the bundle marked with the install time.
+    o.ops.exchange = [](const std::string& a, const std::string& b) {
+      int err = exchange_paths(a, b);
+      struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+      ::utimensat(AT_FDCWD, b.c_str(), old, AT_SYMLINK_NOFOLLOW);
+      return err;
+    };
+    const std::time_t before = std::time(nullptr);
+    auto r = install_update(test::bundle_archive(top, "new"), s.exe, o);
+    ASSERT_TRUE(r.ok()) << top << ": " << r.error();
+    EXPECT_EQ(s.program(), "new") << top;
+    EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"}) << top;
+    EXPECT_TRUE(test::names_in(s.tmp).empty()) << top;
+    EXPECT_EQ(test::mode_of(s.bundle), 0755u) << top;
+    struct stat st {};
+    ASSERT_EQ(::stat(s.bundle.c_str(), &st), 0);
+    EXPECT_GE(st.st_mtime, before) << top;
+  }
+}
+
+TEST(InstallUpdate, UsesTheBundleParentWhenTheTemporaryFolderIsElsewhere) {
+  Installed s;
+  auto o = s.options();
+  o.temp_dir = "/proc";  // never on the bundle's file system
+  std::string unpacked_at;
+  o.ops.exchange = [&unpacked_at](const std::string& a, const std::string& b) {
+    unpacked_at = a;
+    return exchange_paths(a, b);
+  };
+  auto r = install_update(test::bundle_archive("Vantorel.app", "new"), s.exe, o);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(unpacked_at.rfind(s.apps + "/bundle-unpack-", 0), 0u) << unpacked_at;
+  EXPECT_EQ(unpacked_at.size(), (s.apps + "/bundle-unpack-").size() + 6);
+  EXPECT_EQ(s.program(), "new");
+  EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
+}
+
+TEST(InstallUpdate, BadArchivesLeaveTheBundleAlone) {
+  Entry hard{"V.app/Contents/h", AE_IFREG, 0644, {}, {}, "V.app/Contents/Info.plist"};
+  Entry dev{"V.app/Contents/d", AE_IFCHR, 0644, {}, {}, {}};
+  auto good = test::bundle_archive("V.app", "new");
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"parent component", make_archive({file("V.app/Contents/MacOS/vantorel", "new"),
+                                         file("V.app/Contents/../../x", "x")})},
+      {"escaping link, then a file through it",
+       make_archive({test::symlink("V.app/Contents/MacOS", "/tmp"),
+                     file("V.app/Contents/MacOS/vantorel", "new")})},
+      {"hard link", make_archive({file("V.app/Contents/Info.plist", "p"), hard})},
+      {"device", make_archive({dev})},
+      {"truncated", {good.begin(), good.begin() + good.size() / 2}},
+  };
+  for (const auto& c : cases) {
+    Installed s;
+    auto r = install_update(c.bytes, s.exe, s.options());
+    EXPECT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(s.program(), "old") << c.name;
+    EXPECT_TRUE(test::names_in(s.tmp).empty()) << c.name;
+    EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"}) << c.name;
+  }
+  EXPECT_FALSE(test::exists("/tmp/vantorel"));
+}
+
+TEST(InstallUpdate, MissingBundleIsAnError) {
+  Installed s;
+  std::filesystem::remove_all(s.bundle);
+  auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, s.options());
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("No such file or directory (os error 2)"), std::string::npos)
+      << r.error();
+  EXPECT_TRUE(test::names_in(s.tmp).empty());
+}
+
+TEST(InstallUpdate, FallsBackToRenamesWhenTheSwapFails) {
+  Installed s;
+  auto o = s.options();
+  o.ops = failing_renames(EINVAL, {});
+  auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(s.program(), "new");
+  EXPECT_TRUE(test::names_in(s.tmp).empty());
+}
+
+TEST(InstallUpdate, PutsThePreviousBundleBackWhenTheNewOneCannotMoveIn) {
+  Installed s;
+  auto o = s.options();
+  o.ops = failing_renames(EINVAL, {{2, EIO}});
+  auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("Input/output error (os error 5)"), std::string::npos) << r.error();
+  EXPECT_EQ(s.program(), "old");
+  EXPECT_TRUE(test::names_in(s.tmp).empty());
+}
+
+TEST(InstallUpdate, KeepsThePreviousBundleUnderAVisibleName) {
+  const std::string kept_name = "Vantorel (previous version).app";
+  enum class Occupied { kNone, kParent, kParentAndHome };
+  for (Occupied occupied : {Occupied::kNone, Occupied::kParent, Occupied::kParentAndHome}) {
+    Installed s;
+    if (occupied != Occupied::kNone) test::write_file(s.apps + "/" + kept_name, "taken");
+    if (occupied == Occupied::kParentAndHome) test::write_file(s.home + "/" + kept_name, "taken");
+    auto o = s.options();
+    // The new bundle cannot move in and the previous one cannot move back.
+    o.ops = failing_renames(EINVAL, {{2, EIO}, {3, EIO}});
+    auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(test::exists(s.bundle));
+
+    std::string expected;
+    if (occupied == Occupied::kNone) expected = s.apps + "/" + kept_name;
+    if (occupied == Occupied::kParent) expected = s.home + "/" + kept_name;
+    if (occupied == Occupied::kParentAndHome) {
+      auto left = test::names_in(s.tmp);
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left.begin()->rfind("bundle-backup-", 0), 0u);
+      expected = s.tmp + "/" + *left.begin() + "/current_app";
+    } else {
+      EXPECT_TRUE(test::names_in(s.tmp).empty());
+    }
+    EXPECT_EQ(test::read_file(expected + "/Contents/MacOS/vantorel"), "old") << expected;
+    EXPECT_NE(r.error().find("left at " + expected), std::string::npos) << r.error();
+  }
+}
+
+TEST(InstallUpdate, AccessDeniedTakesTheAdministratorPath) {
+  for (int err : {EACCES, EPERM}) {
+    Installed s;
+    auto o = s.options();
+    o.ops = failing_renames(err, {});
+    o.exchange_helper = "/opt/it's here/vantorel-exchange";
+    std::vector<std::string> scripts;
+    o.run_as_admin = [&scripts](const std::string& script) -> Expected<std::monostate> {
+      scripts.push_back(script);
+      return Unexpected("authentication cancelled");
+    };
+    auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("authentication cancelled"), std::string::npos) << r.error();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(
+        scripts[0].find("'/opt/it'\\''s here/vantorel-exchange' '" + s.tmp + "/bundle-unpack-"),
+        std::string::npos)
+        << scripts[0];
+    EXPECT_NE(scripts[0].find("'" + s.bundle + "'"), std::string::npos);
+    EXPECT_EQ(s.program(), "old");
+    EXPECT_TRUE(test::names_in(s.tmp).empty());
+  }
+}
+
+}  // namespace
+}  // namespace vt
