@@ -147,11 +147,10 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   std::optional<std::size_t> compress;
   std::size_t p = 0;
   const std::size_t n = input.size();
-  auto at = [&](std::size_t i) { return i < n ? input[i] : '\0'; };
   const auto eof = [&] { return p >= n; };
 
-  if (at(p) == ':' && n > 0) {
-    if (at(p + 1) != ':' || p + 1 >= n) return std::nullopt;
+  if (input.starts_with(':')) {
+    if (!input.starts_with("::")) return std::nullopt;
     p += 2;
     compress = ++piece_index;
   }

@@ -2,7 +2,6 @@
 
 #include <idn2.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -101,26 +100,35 @@ bool has_deviation_character(std::string_view label) {
   return false;
 }
 
-std::optional<std::string> idn2_lookup(const std::string& label, int flags) {
+// libidn2's lookup of one label: its A-label in lower case, or its error code.
+int idn2_lookup(const std::string& label, int flags, std::string* ascii) {
   char* raw = nullptr;
   const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(label.c_str()),
                                 reinterpret_cast<uint8_t**>(&raw), flags);
   std::unique_ptr<char, Idn2Free> output(raw);
-  if (rc != IDN2_OK || !output) return std::nullopt;
-  return ascii_lowercase(output.get());
+  if (rc != IDN2_OK) return rc;
+  if (!output) return IDN2_MALLOC;
+  *ascii = ascii_lowercase(output.get());
+  return IDN2_OK;
 }
 
-// One label through libidn2; nullopt when UTS #46 rejects it.
+// One label through libidn2; nullopt when it is refused.
 std::optional<std::string> label_to_ascii(std::string_view label) {
   if (label.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string text(label);
-  if (auto ascii = idn2_lookup(text, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT)) return ascii;
+  std::string ascii;
+  const int rc = idn2_lookup(text, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT, &ascii);
+  if (rc == IDN2_OK) return ascii;
   // libidn2's non-transitional mode also applies IDNA2008's code point
   // table, which refuses symbols that UTS #46 keeps valid (U+2603 snowman).
   // Without deviation characters both modes map alike, and the transitional
-  // mode checks validity by UTS #46 alone.
-  if (has_deviation_character(text)) return std::nullopt;
-  return idn2_lookup(text, IDN2_TRANSITIONAL | IDN2_NFC_INPUT);
+  // mode checks code points by UTS #46 alone; only that refusal is retried,
+  // since the transitional mode skips the Bidi and joiner checks.
+  if (rc != IDN2_DISALLOWED || has_deviation_character(text)) return std::nullopt;
+  if (idn2_lookup(text, IDN2_TRANSITIONAL | IDN2_NFC_INPUT, &ascii) != IDN2_OK) {
+    return std::nullopt;
+  }
+  return ascii;
 }
 
 }  // namespace

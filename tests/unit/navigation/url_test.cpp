@@ -159,11 +159,18 @@ TEST(ParseHost, DomainsThroughIdna) {
       {"%E2%98%83.com", "xn--n3h.com"},     // percent-decoded first
       {"a\xE3\x80\x82"
        "b",
-       "a.b"},                         // ideographic full stop
-      {"XN--N3H.com", "xn--n3h.com"},  // A-label checked and lowered
-      {"xn--a.com", nullptr},          // invalid Punycode
-      {"a%00b", nullptr},              // forbidden code point after decoding
-      {"a%25b", nullptr},              // "%" itself is forbidden
+       "a.b"},                                     // ideographic full stop
+      {"XN--N3H.com", "xn--n3h.com"},              // A-label checked and lowered
+      {"xn--a.com", nullptr},                      // invalid Punycode
+      {"1\xD8\xB9\xD8\xB1\xD8\xA8.com", nullptr},  // an RTL label may not start with a digit
+      {"\xD8\xB9\xD8\xB1\xD8\xA8"
+       "1.com",
+       "xn--1-0mc0a5a.com"},
+      {"a\xE2\x80\x8C"
+       "b.com",
+       nullptr},           // ZWNJ outside a joining context
+      {"a%00b", nullptr},  // forbidden code point after decoding
+      {"a%25b", nullptr},  // "%" itself is forbidden
       {"a b", nullptr},
       {"%FF.com", nullptr},  // not UTF-8: U+FFFD is disallowed
       {"\xFF.com", nullptr},
