@@ -135,6 +135,12 @@ std::string mismatches(const nlohmann::json& entry, const std::optional<Url>& ur
       {"hash", f && !f->empty() ? "#" + std::string(*f) : ""},
   };
   std::string out;
+  // Serialising and parsing again changes nothing.
+  const auto again = parse_url(url->href());
+  if (!again || again->href() != url->href()) {
+    out +=
+        " reparsing the href gives \"" + (again ? std::string(again->href()) : "failure") + "\";";
+  }
   for (const auto& [key, value] : got) {
     if (!entry.contains(key)) continue;
     const std::string want = entry[key].get<std::string>();
