@@ -1,0 +1,152 @@
+// Relaunching starts a real program: a small script that waits for a gate file
+// (so the test sees that relaunch_from does not wait) and then records how it
+// was started.
+
+#include "install/relaunch.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <plist/plist.h>
+
+#include "install/admin_script.h"
+#include "install/info_plist.h"
+#include "install_test_support.h"
+
+namespace vt {
+namespace {
+
+std::string plist_with(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\"><dict>" +
+         body + "</dict></plist>\n";
+}
+
+/// A program at `path` that, once `gate` exists, writes to `marker` its own path,
+/// its arguments and where its standard streams lead.
+void write_recorder(const std::string& path, const std::string& gate, const std::string& marker) {
+  test::write_file(path,
+                   "#!/bin/sh\n"
+                   "while [ ! -e " +
+                       sh_quote(gate) +
+                       " ]; do sleep 0.02; done\n"
+                       "r=\"$0\"\n"
+                       "for a in \"$@\"; do r=\"$r\narg:$a\"; done\n"
+                       "for n in 0 1 2; do r=\"$r\nfd$n:$(readlink /proc/$$/fd/$n)\"; done\n"
+                       "printf '%s\\n' \"$r\" > " +
+                       sh_quote(marker + ".part") + " && mv " + sh_quote(marker + ".part") + " " +
+                       sh_quote(marker) + "\n",
+                   0755);
+}
+
+/// Opens the gate and waits (10 s at most) for the marker.
+std::string open_gate_and_read(const std::string& gate, const std::string& marker) {
+  test::write_file(gate, "");
+  for (int i = 0; i < 500 && !test::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return test::read_file(marker);
+}
+
+std::string own_stream(int fd) {
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+}
+
+struct Bundle {
+  test::TempDir t;
+  std::string macos = t / "Vantorel.app/Contents/MacOS";
+  std::string exe = macos + "/vantorel";
+  std::string plist = t / "Vantorel.app/Contents/Info.plist";
+  std::string gate = t / "gate";
+  std::string marker = t / "marker";
+};
+
+TEST(Relaunch, StartsTheBundleExecutableWithNullStreams) {
+  Bundle b;
+  write_recorder(b.exe, b.gate, b.marker);
+  write_recorder(b.macos + "/real program", b.gate, b.marker);
+  test::write_file(b.plist,
+                   plist_with("<key>CFBundleExecutable</key><string>real program</string>"));
+
+  EXPECT_EQ(relaunch_from(b.exe, {"--vt-dir", "/srv/it's"}), Relaunched::kBundleExecutable);
+  EXPECT_FALSE(test::exists(b.marker)) << "relaunch waited for the new instance";
+  EXPECT_EQ(open_gate_and_read(b.gate, b.marker), b.macos +
+                                                      "/real program\n"
+                                                      "arg:--vt-dir\n"
+                                                      "arg:/srv/it's\n"
+                                                      "fd0:/dev/null\n"
+                                                      "fd1:/dev/null\n"
+                                                      "fd2:/dev/null\n");
+}
+
+TEST(Relaunch, StartsTheRecordedExecutableOtherwise) {
+  struct Case {
+    const char* name;
+    const char* plist;  // nullptr: no Info.plist
+    bool in_bundle;
+  } cases[] = {
+      {"no Info.plist", nullptr, true},
+      {"no CFBundleExecutable", "<key>CFBundleName</key><string>x</string>", true},
+      {"not a string", "<key>CFBundleExecutable</key><integer>3</integer>", true},
+      {"outside a bundle", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    Bundle b;
+    const std::string exe = c.in_bundle ? b.exe : b.t / "bin/vantorel";
+    write_recorder(exe, b.gate, b.marker);
+    if (c.plist) test::write_file(b.plist, plist_with(c.plist));
+    EXPECT_EQ(relaunch_from(exe, {"a b"}), Relaunched::kRecordedExecutable) << c.name;
+    EXPECT_FALSE(test::exists(b.marker)) << c.name;
+    EXPECT_EQ(open_gate_and_read(b.gate, b.marker), exe + "\narg:a b\nfd0:" + own_stream(0) +
+                                                        "\nfd1:" + own_stream(1) +
+                                                        "\nfd2:" + own_stream(2) + "\n")
+        << c.name;
+  }
+}
+
+TEST(Relaunch, NothingRecordedStartsNothing) {
+  EXPECT_EQ(relaunch_from("", {"x"}), Relaunched::kNothing);
+}
+
+TEST(InfoPlist, ReadsTheBundleExecutable) {
+  test::TempDir t;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"xml", plist_with("<key>CFBundleExecutable</key><string>vantorel</string>"), "vantorel"},
+      {"missing key", plist_with("<key>CFBundleName</key><string>v</string>"), std::nullopt},
+      {"not a string", plist_with("<key>CFBundleExecutable</key><true/>"), std::nullopt},
+      {"not a dictionary", "<plist version=\"1.0\"><string>x</string></plist>", std::nullopt},
+      {"garbage", "not a property list", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    test::write_file(t / "Info.plist", c.content);
+    EXPECT_EQ(read_bundle_executable(t / "Info.plist"), c.expected) << c.name;
+  }
+  EXPECT_EQ(read_bundle_executable(t / "missing.plist"), std::nullopt);
+}
+
+TEST(InfoPlist, ReadsBinaryPropertyLists) {
+  test::TempDir t;
+  plist_t dict = plist_new_dict();
+  plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string("bin-name"));
+  char* bin = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(dict, &bin, &length);
+  plist_free(dict);
+  ASSERT_NE(bin, nullptr);
+  test::write_file(t / "Info.plist", std::string(bin, length));
+  std::free(bin);
+  EXPECT_EQ(read_bundle_executable(t / "Info.plist"), std::optional<std::string>("bin-name"));
+}
+
+}  // namespace
+}  // namespace vt
