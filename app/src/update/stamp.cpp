@@ -1,6 +1,7 @@
 #include "update/stamp.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +18,11 @@ namespace {
 
 /// The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a FIFO in the stamp's place cannot stall the check.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string out;
   char buf[4096];
   for (;;) {
@@ -73,7 +77,7 @@ void remember_check(const Expected<std::string>& data_dir,
   if (!data_dir) return;
   std::string digits = std::to_string(unix_seconds(now).value_or(0));
   UniqueFd fd(::open(join_path(*data_dir, std::string(kUpdateStampFile)).c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
   if (!fd.valid()) return;
   std::string_view rest = digits;
   while (!rest.empty()) {

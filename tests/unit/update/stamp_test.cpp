@@ -123,5 +123,16 @@ TEST(Stamp, RememberCreatesWithModeLessUmaskAndNeverTheFolder) {
   }
 }
 
+TEST(Stamp, SomethingOtherThanAFileNeverStallsOrCounts) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("last-update-check").c_str(), 0600), 0);
+  EXPECT_TRUE(check_is_due(dir.path(), at(kStamp)));  // read as no stamp
+  remember_check(dir.path(), at(kStamp));             // no reader: dropped, not blocked
+  test::TempDir dir2;
+  ASSERT_EQ(::mkdir(dir2.file("last-update-check").c_str(), 0700), 0);
+  EXPECT_TRUE(check_is_due(dir2.path(), at(kStamp)));
+  remember_check(dir2.path(), at(kStamp));
+}
+
 }  // namespace
 }  // namespace vt
