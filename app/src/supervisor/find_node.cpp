@@ -9,14 +9,11 @@
 #include "core/paths.h"
 #include "core/unique_fd.h"
 #include "supervisor/file_checks.h"
+#include "supervisor/messages.h"
 #include "supervisor/utf8.h"
 
 namespace vt {
 namespace {
-
-constexpr std::string_view kNodeNotFound =
-    "Node.js was not found. Install the LTS version from https://nodejs.org/, then open Vantorel "
-    "again.";
 
 /// Installed Node versions of nvm in descending byte order of their names.
 std::vector<std::string> nvm_candidates(const std::string& home) {
@@ -68,7 +65,7 @@ Expected<std::string> find_node(const SearchInputs& in) {
       if (passes_file_test(c)) return c;
     }
   }
-  return Unexpected(std::string(kNodeNotFound));
+  return Unexpected(std::string(kNodeNotFoundMessage));
 }
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 
 #include "core/paths.h"
 #include "supervisor/file_checks.h"
+#include "supervisor/messages.h"
 #include "supervisor/utf8.h"
 
 namespace vt {
@@ -13,9 +14,6 @@ constexpr std::string_view kVtDirOption = "--vt-dir";
 constexpr std::string_view kWalkSuffix = "Talvey/Tools/vantorel";
 /// The start folder and nine ancestors.
 constexpr int kWalkProbes = 10;
-constexpr std::string_view kNotFound =
-    "Vantorel's server.js was not found. For now start this app from inside your project folder, "
-    "or run it with --vt-dir <the vantorel folder>.";
 
 std::optional<std::string> walk_up(const std::string& start) {
   std::optional<std::string> folder = start;
@@ -32,7 +30,7 @@ std::optional<std::string> walk_up(const std::string& start) {
 Expected<std::string> find_server_dir(const SearchInputs& in) {
   if (auto dir = in.getenv("VT_DIR"); dir && is_valid_utf8(*dir)) {
     if (passes_server_folder_test(*dir)) return *dir;
-    return Unexpected("VT_DIR is set but has no server.js: " + *dir);
+    return Unexpected(fill_message(kVtDirMessage, {*dir}));
   }
 
   // Arguments are compared as raw bytes, so one that is not UTF-8 ends nothing.
@@ -40,7 +38,7 @@ Expected<std::string> find_server_dir(const SearchInputs& in) {
   if (opt != in.args.end() && std::next(opt) != in.args.end()) {
     const std::string& dir = *std::next(opt);
     if (passes_server_folder_test(dir)) return dir;
-    return Unexpected("--vt-dir has no server.js: " + utf8_lossy(dir));
+    return Unexpected(fill_message(kVtDirOptionMessage, {utf8_lossy(dir)}));
   }
 
   if (in.resource_dir) {
@@ -52,7 +50,7 @@ Expected<std::string> find_server_dir(const SearchInputs& in) {
     if (!start) continue;
     if (auto found = walk_up(*start)) return *found;
   }
-  return Unexpected(std::string(kNotFound));
+  return Unexpected(std::string(kServerJsNotFoundMessage));
 }
 
 }  // namespace vt

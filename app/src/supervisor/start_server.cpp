@@ -16,6 +16,7 @@
 #include "supervisor/find_node.h"
 #include "supervisor/find_server_dir.h"
 #include "supervisor/free_port.h"
+#include "supervisor/messages.h"
 #include "supervisor/probe.h"
 #include "supervisor/runtime_info.h"
 #include "supervisor/server_port.h"
@@ -54,13 +55,12 @@ Expected<std::string> wait_for_server(Server& server, const std::string& data_di
   const std::string runtime_path = join_path(data_dir, "runtime.json");
   for (;;) {
     if (std::chrono::steady_clock::now() - start >= answer_limit) {
-      return Unexpected("The Vantorel server did not answer within 25 seconds. Details: " +
-                        utf8_lossy(log_path));
+      return Unexpected(fill_message(kNoAnswerMessage, {utf8_lossy(log_path)}));
     }
     std::this_thread::sleep_for(kPassPause);
     if (auto status = poll_child(server)) {
-      return Unexpected("The Vantorel server stopped right away (" + exit_status_text(*status) +
-                        "). Details: " + utf8_lossy(log_path));
+      return Unexpected(
+          fill_message(kStoppedMessage, {exit_status_text(*status), utf8_lossy(log_path)}));
     }
     const auto info = read_runtime_json(runtime_path);
     if (!info) continue;
@@ -85,7 +85,8 @@ Expected<std::string> start_server(const AppHandle& app, const SearchInputs& inp
   if (!data_dir) return Unexpected(data_dir.error());
 
   if (const int err = create_dir_all(*data_dir); err != 0) {
-    return Unexpected("Could not create " + utf8_lossy(*data_dir) + ": " + io_error_text(err));
+    return Unexpected(
+        fill_message(kCreateFailedMessage, {utf8_lossy(*data_dir), io_error_text(err)}));
   }
   // A file left by an earlier run must never be probed.
   (void)::unlink(join_path(*data_dir, "runtime.json").c_str());
@@ -106,7 +107,7 @@ Expected<std::string> start_server(const AppHandle& app, const SearchInputs& inp
   cmd.stderr_fd = log_dup.get();
   auto pid = spawn_child(cmd);
   if (!pid) {
-    return Unexpected("Could not start Node (" + utf8_lossy(*node) + "): " + pid.error());
+    return Unexpected(fill_message(kSpawnFailedMessage, {utf8_lossy(*node), pid.error()}));
   }
 
   Server& server = app.server();

@@ -131,6 +131,8 @@ std::vector<NodeCase> node_cases() {
   };
 }
 
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.name; }
+
 class FindNodeTable : public ::testing::TestWithParam<NodeCase> {};
 
 TEST_P(FindNodeTable, Finds) {

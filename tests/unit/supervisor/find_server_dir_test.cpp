@@ -147,6 +147,8 @@ std::vector<DirCase> dir_cases() {
   };
 }
 
+void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+
 class FindServerDirTable : public ::testing::TestWithParam<DirCase> {};
 
 TEST_P(FindServerDirTable, Finds) {

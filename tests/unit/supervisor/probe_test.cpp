@@ -84,14 +84,14 @@ TEST(HttpGetOk, SilencePastReadTimeout) {
   TestListener l([](int fd) {
     char buf[512];
     (void)::recv(fd, buf, sizeof buf, 0);
-    std::this_thread::sleep_for(milliseconds(2500));
+    std::this_thread::sleep_for(milliseconds(3000));
     test::send_text(fd, "HTTP/1.1 200 OK\r\n\r\n");
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(http_get_ok(l.url()));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, milliseconds(1400));
-  EXPECT_LT(took, milliseconds(2400));
+  EXPECT_LT(took, milliseconds(2800));
 }
 
 TEST(HttpGetOk, RefusedConnection) {

@@ -86,6 +86,11 @@ TEST_F(StartServer, ReadyServerGivesItsUrlAndPort) {
   EXPECT_EQ(seen["stdin"], "/dev/null");
   EXPECT_EQ(seen["stdout"], log_path());
   EXPECT_EQ(seen["stderr"], log_path());
+  for (const auto& [fd, target] : seen["fds"].items()) {
+    if (fd != "1" && fd != "2") {
+      EXPECT_NE(target, log_path()) << "log leaked as fd " << fd;
+    }
+  }
   EXPECT_EQ(seen["pgrp"], ::getpgrp()) << "no new process group";
   EXPECT_EQ(seen["ppid"], ::getpid());
 
@@ -95,6 +100,15 @@ TEST_F(StartServer, ReadyServerGivesItsUrlAndPort) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(StartServer, ReadsItsInputsFromThisProcess) {
+  setenv("VT_NODE", test::real_node().c_str(), 1);
+  setenv("VT_DIR", test::fixture_server_dir().c_str(), 1);
+  setenv("FIXTURE_MODE", "ready", 1);
+  const auto url = start_server(app);
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(url.value(), runtime()["url"].get<std::string>());
 }
 
 TEST_F(StartServer, DataFolderMadeWithParents) {
@@ -221,6 +235,8 @@ struct FailureCase {
   std::function<void(test::FakeApp&, SearchInputs&, const test::TempDir&)> arrange;
   std::function<std::string(const test::FakeApp&, const test::TempDir&)> want;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StartFailures : public StartServer, public ::testing::WithParamInterface<FailureCase> {};
 
