@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libsodium-dev libarchive-dev nlohmann-json3-dev
   libbrotli-dev libplist-dev libidn2-dev libgtest-dev
-  minisign xvfb xdotool x11-utils xclip imagemagick xauth
+  minisign xvfb xdotool x11-utils xclip imagemagick xauth openbox
   ca-certificates procps
 )
 
