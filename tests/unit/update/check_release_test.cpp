@@ -225,5 +225,39 @@ TEST(UpdaterConfig, FromSettings) {
     EXPECT_FALSE(updater_config_from_settings(bad).ok()) << bad.dump();
 }
 
+TEST(CheckRelease, RefusesACertificateOutsideTheSystemStore) {
+  test::TempDir dir;
+  ASSERT_EQ(test::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                       "-keyout", dir.file("key.pem"), "-out", dir.file("cert.pem")}),
+            0);
+  test::EndpointServer server(
+      json{{"/latest.json", {{"status", 200}, {"json", manifest("0.3.0")}}}}, dir.file("key.pem"),
+      dir.file("cert.pem"));
+  auto r = check_release(config(server, {"/latest.json"}));
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("https://127.0.0.1:"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
+  EXPECT_TRUE(server.requests().empty());  // refused before any request was sent
+}
+
+TEST(CheckRelease, GoesThroughTheProxyOfTheEnvironment) {
+  // A plain-HTTP proxy receives the absolute address as the request target.
+  test::EndpointServer proxy(json{{"http://updates.example.invalid/latest.json",
+                                   {{"status", 200}, {"json", manifest("0.3.0")}}}});
+  ::setenv("http_proxy", proxy.url("").c_str(), 1);
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  UpdaterConfig cfg{.endpoints = {"http://updates.example.invalid/latest.json"},
+                    .pubkey = "k",
+                    .current_version = "0.2.0"};
+  auto r = check_release(cfg);
+  ::unsetenv("http_proxy");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(*r);
+  EXPECT_EQ(paths_asked(proxy),
+            std::vector<std::string>{"http://updates.example.invalid/latest.json"});
+}
+
 }  // namespace
 }  // namespace vt

@@ -8,6 +8,7 @@
 
 #include "supervisor/server_state.h"
 #include "unit/update/test_support.h"
+#include "update/stamp.h"
 
 namespace vt {
 namespace {
@@ -126,6 +127,18 @@ TEST(Schedule, ThreadWaitsThenChecksOnlyWhenDue) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << c.name;
     EXPECT_EQ(called, c.want) << c.name;
   }
+}
+
+TEST(Schedule, HandleOverloadsUseTheApplicationDataFolder) {
+  test::TempDir dir;
+  TestApp app(dir.path());
+  EXPECT_TRUE(check_is_due(app));
+  remember_check(app);
+  EXPECT_FALSE(check_is_due(app));
+  EXPECT_FALSE(test::read_file(dir.file("last-update-check")).empty());
+  TestApp unknown(Expected<std::string>::failure("unknown path"));
+  EXPECT_FALSE(check_is_due(unknown));
+  remember_check(unknown);
 }
 
 }  // namespace

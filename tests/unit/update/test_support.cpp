@@ -48,7 +48,13 @@ std::string read_file(const std::string& path) {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, int stdout_fd) {
+pid_t spawn(const std::vector<std::string>& argv, int stdout_fd,
+            const std::vector<std::string>& extra_env = {}) {
+  std::vector<std::string> env_strings = extra_env;
+  for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+  std::vector<char*> env;
+  for (auto& e : env_strings) env.push_back(e.data());
+  env.push_back(nullptr);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -56,7 +62,7 @@ pid_t spawn(const std::vector<std::string>& argv, int stdout_fd) {
   posix_spawn_file_actions_init(&actions);
   if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -90,7 +96,13 @@ std::string unbase64(const std::string& text) {
   return out;
 }
 
-EndpointServer::EndpointServer(const nlohmann::json& routes) {
+EndpointServer::EndpointServer(const nlohmann::json& routes, const std::string& tls_key,
+                               const std::string& tls_cert) {
+  std::vector<std::string> env;
+  if (!tls_key.empty()) {
+    env = {"TLS_KEY=" + tls_key, "TLS_CERT=" + tls_cert};
+    scheme_ = "https";
+  }
   write_file(dir_.file("routes.json"), routes.dump());
   write_file(dir_.file("log.jsonl"), "");
   int fds[2];
@@ -101,7 +113,7 @@ EndpointServer::EndpointServer(const nlohmann::json& routes) {
   UniqueFd read_end(fds[0]), write_end(fds[1]);
   pid_ = spawn({"node", std::string(VT_SOURCE_DIR) + "/tests/fixtures/update/endpoint_server.js",
                 dir_.file("routes.json"), dir_.file("log.jsonl")},
-               write_end.get());
+               write_end.get(), env);
   write_end.reset();
   if (pid_ < 0) {
     ADD_FAILURE() << "cannot start node";
@@ -126,7 +138,7 @@ EndpointServer::~EndpointServer() {
 }
 
 std::string EndpointServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<nlohmann::json> EndpointServer::requests() const {

@@ -34,14 +34,15 @@ std::string base64(const std::string& bytes);
 std::string unbase64(const std::string& text);
 
 /// The Node endpoint server of tests/fixtures/update on 127.0.0.1 with the given
-/// routes; stopped when destroyed.
+/// routes; stopped when destroyed. With a key and certificate (PEM files) it speaks HTTPS.
 class EndpointServer {
  public:
-  explicit EndpointServer(const nlohmann::json& routes);
+  explicit EndpointServer(const nlohmann::json& routes, const std::string& tls_key = "",
+                          const std::string& tls_cert = "");
   ~EndpointServer();
   EndpointServer(const EndpointServer&) = delete;
   EndpointServer& operator=(const EndpointServer&) = delete;
-  /// "http://127.0.0.1:<port>" followed by `path`.
+  /// "http://127.0.0.1:<port>" (or https) followed by `path`.
   std::string url(const std::string& path) const;
   /// The requests received so far, oldest first.
   std::vector<nlohmann::json> requests() const;
@@ -50,6 +51,7 @@ class EndpointServer {
   TempDir dir_;
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string scheme_ = "http";
 };
 
 }  // namespace vt::test
