@@ -108,6 +108,7 @@ TEST(InstallUpdate, UsesTheBundleParentWhenTheTemporaryFolderIsElsewhere) {
 }
 
 TEST(InstallUpdate, BadArchivesLeaveTheBundleAlone) {
+  test::TempDir outside;
   Entry hard{"V.app/Contents/h", AE_IFREG, 0644, {}, {}, "V.app/Contents/Info.plist"};
   Entry dev{"V.app/Contents/d", AE_IFCHR, 0644, {}, {}, {}};
   auto good = test::bundle_archive("V.app", "new");
@@ -118,7 +119,7 @@ TEST(InstallUpdate, BadArchivesLeaveTheBundleAlone) {
       {"parent component", make_archive({file("V.app/Contents/MacOS/vantorel", "new"),
                                          file("V.app/Contents/../../x", "x")})},
       {"escaping link, then a file through it",
-       make_archive({test::symlink("V.app/Contents/MacOS", "/tmp"),
+       make_archive({test::symlink("V.app/Contents/MacOS", outside.path()),
                      file("V.app/Contents/MacOS/vantorel", "new")})},
       {"hard link", make_archive({file("V.app/Contents/Info.plist", "p"), hard})},
       {"device", make_archive({dev})},
@@ -132,7 +133,7 @@ TEST(InstallUpdate, BadArchivesLeaveTheBundleAlone) {
     EXPECT_TRUE(test::names_in(s.tmp).empty()) << c.name;
     EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"}) << c.name;
   }
-  EXPECT_FALSE(test::exists("/tmp/vantorel"));
+  EXPECT_TRUE(test::names_in(outside.path()).empty());
 }
 
 TEST(InstallUpdate, MissingBundleIsAnError) {
