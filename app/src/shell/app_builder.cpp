@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/identity.h"
+#include "shell/app_menu.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell_core.h"
 
@@ -95,6 +96,7 @@ Expected<App> AppBuilder::build(AppContext context) {
   if (!gtk_init_check(nullptr, nullptr))
     return Unexpected("failed to initialise GTK: cannot open the display");
   core->loop = g_main_loop_new(nullptr, FALSE);
+  core->menu = detail::build_app_menu(core->context.package_info);
   detail::register_asset_scheme(core->context.assets);
   detail::cancel_downloads();
   set_default_icon(core->context.default_icon);

@@ -17,6 +17,7 @@
 #include "context/app_context.h"
 #include "shell/app_builder.h"
 #include "shell/main_queue.h"
+#include "shell/menu_layout.h"
 #include "shell/window_builder.h"
 
 namespace vt::detail {
@@ -48,6 +49,7 @@ struct ShellCore {
   std::thread::id main_thread;
   MainQueue queue;
   GMainLoop* loop = nullptr;
+  std::vector<Menu> menu;  // the default application menu, built with the application
 
   std::mutex labels_mutex;
   std::set<std::string> live_labels;  // guarded by labels_mutex, for lookups from any thread

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "context/assets.h"
+#include "core/identity.h"
+#include "shell/app_menu.h"
 #include "shell/shell_core.h"
 
 namespace vt {
@@ -154,6 +156,7 @@ Expected<WindowHandle> WindowBuilder::build() {
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   state->window = window;
   state->view = view;
+  if (label_ == kMainWindowLabel) detail::attach_app_menu(core, *state, GTK_BOX(box));
 
   // The hook is in place before the first load.
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
