@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 
 #include "supervisor/stop_server.h"
 #include "test_support.h"
+
+extern char** environ;
 
 namespace vt {
 namespace {
@@ -109,6 +112,35 @@ TEST_F(StartServer, ReadsItsInputsFromThisProcess) {
   const auto url = start_server(app);
   ASSERT_TRUE(url.ok()) << url.error();
   EXPECT_EQ(url.value(), runtime()["url"].get<std::string>());
+}
+
+// Runs in a second copy of this test program, started with a command line that
+// is not UTF-8 and names the server folder with --vt-dir.
+TEST_F(StartServer, CommandLineNotUtf8StillStarts) {
+  if (std::getenv("VT_TEST_SECOND_COPY") != nullptr) {
+    unsetenv("VT_DIR");
+    setenv("VT_NODE", test::real_node().c_str(), 1);
+    setenv("FIXTURE_MODE", "ready", 1);
+    const auto url = start_server(app);
+    ASSERT_TRUE(url.ok()) << url.error();
+    EXPECT_EQ(runtime()["seen"]["cwd"], test::fixture_server_dir());
+    return;
+  }
+  const std::string self = "/proc/self/exe";
+  const std::string filter = "--gtest_filter=StartServer.CommandLineNotUtf8StillStarts";
+  const std::string dir = test::fixture_server_dir();
+  std::vector<std::string> args = {"supervisor_tests\xff", filter, "\xff\xfe", "--vt-dir", dir};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  setenv("VT_TEST_SECOND_COPY", "1", 1);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  unsetenv("VT_TEST_SECOND_COPY");
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second copy's start failed";
 }
 
 TEST_F(StartServer, DataFolderMadeWithParents) {
