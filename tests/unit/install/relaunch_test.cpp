@@ -31,18 +31,18 @@ std::string plist_with(const std::string& body) {
 /// A program at `path` that, once `gate` exists, writes to `marker` its own path,
 /// its arguments and where its standard streams lead.
 void write_recorder(const std::string& path, const std::string& gate, const std::string& marker) {
-  test::write_file(path,
-                   "#!/bin/sh\n"
-                   "while [ ! -e " +
-                       sh_quote(gate) +
-                       " ]; do sleep 0.02; done\n"
-                       "r=\"$0\"\n"
-                       "for a in \"$@\"; do r=\"$r\narg:$a\"; done\n"
-                       "for n in 0 1 2; do r=\"$r\nfd$n:$(readlink /proc/$$/fd/$n)\"; done\n"
-                       "printf '%s\\n' \"$r\" > " +
-                       sh_quote(marker + ".part") + " && mv " + sh_quote(marker + ".part") + " " +
-                       sh_quote(marker) + "\n",
-                   0755);
+  std::string script = "#!/bin/sh\n";
+  // Gives up after about 30 s, so that a failed test leaves nothing running.
+  script += "i=0\n";
+  script += "while [ ! -e " + sh_quote(gate) + " ] && [ $i -lt 1500 ]; do\n";
+  script += "  sleep 0.02; i=$((i+1))\n";
+  script += "done\n";
+  script += "r=\"$0\"\n";
+  script += "for a in \"$@\"; do r=\"$r\narg:$a\"; done\n";
+  script += "for n in 0 1 2; do r=\"$r\nfd$n:$(readlink /proc/$$/fd/$n)\"; done\n";
+  script += "printf '%s\\n' \"$r\" > " + sh_quote(marker + ".part") + " && mv " +
+            sh_quote(marker + ".part") + " " + sh_quote(marker) + "\n";
+  test::write_file(path, script, 0755);
 }
 
 /// Opens the gate and waits (10 s at most) for the marker.
