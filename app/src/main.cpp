@@ -14,14 +14,17 @@
 #include "context/context_thread.h"
 #include "core/identity.h"
 #include "core/io_error.h"
+#include "install/relaunch.h"
 #include "navigation/allowed_navigation.h"
 #include "shell/app_builder.h"
 #include "shell/page_statement.h"
 #include "shell/single_instance_facility.h"
+#include "shell/update_check.h"
 #include "shell/window_builder.h"
 #include "supervisor/server_state.h"
 #include "supervisor/start_server.h"
 #include "supervisor/stop_server.h"
+#include "update/launch_record.h"
 
 namespace vt {
 namespace {
@@ -58,8 +61,8 @@ Expected<Done> setup_app(const ShellHandle& app) {
   if (!window) return Unexpected(window.error());
   // The window is found by its label from here on; no handle is kept.
 
-  // UPDATE CHECK: schedule_update_check(app) is called here, before the server
-  // launch thread starts; it returns at once.
+  // Before the server launch thread starts; it returns at once.
+  if (auto scheduled = schedule_update_check(app); !scheduled) stop(scheduled.error());
 
   try {
     std::thread(server_launch_thread, app).detach();
@@ -89,14 +92,19 @@ void on_second_instance(const ShellHandle& app, const std::vector<std::string>& 
 }  // namespace
 }  // namespace vt
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vt;
+  // Taken now: an update replaces the bundle before the relaunch needs it.
+  auto launch = std::make_shared<LaunchRecord>(record_launch(argc, argv));
   AppBuilder builder;
   builder.facility(std::make_unique<SingleInstanceFacility>(on_second_instance));
   // UPDATER: registered second, no options of its own.
   // DIALOGS: registered third.
   builder.manage(std::make_shared<Server>());
+  builder.manage(launch);
   builder.setup(setup_app);
+  builder.relaunch(
+      [launch] { (void)relaunch_from(launch->executable_path.value_or(""), launch->args); });
 
   AppContext context = build_context_or_exit(embedded_assets());
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/expected.h"
+#include "shell/shell_handle.h"
+
+namespace vt {
+
+/// Starts the delayed update-check thread for `app` unless VT_NO_UPDATE_CHECK is
+/// set or the updater key is unusable; true when started. The error
+/// ("failed to spawn thread: ...") must stop the process.
+Expected<bool> schedule_update_check(const ShellHandle& app);
+
+/// One whole update check for `app` with its dialogs, on the calling thread;
+/// returns unless it restarts the application.
+void check_for_update(const ShellHandle& app);
+
+}  // namespace vt

@@ -1,0 +1,40 @@
+#include "update/updater.h"
+
+#include <span>
+
+#include "update/download.h"
+#include "update/updater_config.h"
+
+namespace vt {
+namespace {
+
+std::span<const unsigned char> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+Expected<Updater> make_updater(const nlohmann::json& plugins,
+                               const std::optional<std::string>& executable_path,
+                               InstallOptions install_options) {
+  auto config = updater_config_from_settings(plugins);
+  if (!config) return Unexpected(config.error());
+  if (!executable_path || executable_path->empty())
+    return Unexpected("updater: the running executable's path is unknown");
+  const std::string exe = *executable_path;
+  const UpdaterConfig cfg = std::move(*config);
+  return Updater{
+      .check_release = [cfg] { return check_release(cfg); },
+      .download_update = [cfg](const AvailableUpdate& u) { return download_update(u, cfg.pubkey); },
+      .verify_signature =
+          [cfg](const std::string& archive, const AvailableUpdate& u) {
+            return verify_signature(archive, u.signature, u.version, cfg.pubkey);
+          },
+      .install_update =
+          [exe, opts = std::move(install_options)](const std::string& archive) {
+            return install_update(bytes_of(archive), exe, opts);
+          },
+  };
+}
+
+}  // namespace vt
