@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libarchive-dev nlohmann-json3-dev
   libbrotli-dev libplist-dev libidn2-dev libgtest-dev
   minisign xvfb xdotool x11-utils xclip imagemagick xauth openbox
-  libx11-dev tesseract-ocr tesseract-ocr-eng
+  libx11-dev tesseract-ocr tesseract-ocr-eng chromium
   ca-certificates procps
 )
 
