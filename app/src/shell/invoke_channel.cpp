@@ -1,0 +1,175 @@
+#include "shell/invoke_channel.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "commands/command_authority.h"
+#include "commands/invoke.h"
+#include "commands/page_script.h"
+#include "core/paths.h"
+#include "shell/webext/invoke_protocol.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kExtensionFile = "libvantorel-invoke.so";
+constexpr const char* kChannelKey = "vt-invoke-channel";
+
+/// The channel of one window; lives as long as its web view.
+class InvokeChannel final : public ShellAccess {
+ public:
+  InvokeChannel(std::unique_ptr<const CommandAuthority> authority, InvokeKey key, GtkWindow* window,
+                WebKitWebView* view, std::string label)
+      : authority_(std::move(authority)),
+        key_(std::move(key)),
+        window_(window),
+        view_(view),
+        label_(std::move(label)) {}
+
+  /// Judges one message; false when it gets no answer.
+  bool on_message(WebKitUserMessage* message) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(VT_INVOKE_MESSAGE_TYPE)))
+      return false;
+    const char *invoke_key = nullptr, *command = nullptr, *args = nullptr, *url = nullptr;
+    g_variant_get(params, "(&s&s&s&s)", &invoke_key, &command, &args, &url);
+    // Arguments that do not parse reach the modules as no arguments at all.
+    InvokeCall call{.invoke_key = invoke_key,
+                    .command_key = command,
+                    .args = nlohmann::json::parse(args, nullptr, false),
+                    .window_label = label_,
+                    .webview_label = label_,
+                    .page_url = url};
+    InvokeEnv env{
+        .authority = *authority_, .key = key_, .shell = *this, .events = events_, .log = std::cerr};
+    InvokeAnswer answer = handle_invoke(call, env);
+    if (!answer) return false;
+    std::string text = answer->ok() ? answer->value().dump(-1, ' ', false,
+                                                           nlohmann::json::error_handler_t::replace)
+                                    : answer->error();
+    char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    GVariant* reply = g_variant_new(VT_INVOKE_REPLY_TYPE, answer->ok() ? TRUE : FALSE, valid);
+    g_free(valid);
+    webkit_user_message_send_reply(message, webkit_user_message_new(VT_INVOKE_REPLY, reply));
+    return true;
+  }
+
+  std::optional<WindowSnapshot> window(std::string_view label) override {
+    if (label != label_) return std::nullopt;
+    WindowSnapshot s;
+    const char* title = gtk_window_get_title(window_);
+    s.title = title ? title : "";
+    gtk_window_get_size(window_, &s.inner_size.width, &s.inner_size.height);
+    s.outer_size = s.inner_size;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkWindowState state = GdkWindowState{};
+    if (gdk != nullptr) {
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(gdk, &frame);
+      s.outer_size = {frame.width, frame.height};
+      s.outer_position = {frame.x, frame.y};
+      gdk_window_get_origin(gdk, &s.inner_position.x, &s.inner_position.y);
+      state = gdk_window_get_state(gdk);
+    }
+    s.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    s.maximized = gtk_window_is_maximized(window_);
+    s.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    s.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    s.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+    s.focused = gtk_window_is_active(window_);
+    s.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
+    s.decorated = gtk_window_get_decorated(window_);
+    s.resizable = gtk_window_get_resizable(window_);
+    s.maximizable = s.resizable;
+    s.minimizable = true;
+    s.closable = gtk_window_get_deletable(window_);
+    s.enabled = gtk_widget_get_sensitive(GTK_WIDGET(window_));
+    return s;
+  }
+
+  bool toggle_maximize(std::string_view label) override {
+    if (label != label_) return false;
+    if (gtk_window_is_maximized(window_))
+      gtk_window_unmaximize(window_);
+    else
+      gtk_window_maximize(window_);
+    return true;
+  }
+
+  Expected<std::string> base_directory(BaseDirectory dir) override {
+    switch (dir) {
+      case BaseDirectory::AppLocalData:
+        return app_local_data_dir_from_env();
+      case BaseDirectory::Resource:
+        return resource_dir_for_exe();
+      case BaseDirectory::Home:
+        break;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return Unexpected("unknown path");
+    return std::string(home);
+  }
+
+  void deliver_event(std::string_view label, std::uint32_t handler,
+                     const nlohmann::json& event) override {
+    if (label != label_) return;
+    std::string script = event_delivery_statement(handler, event);
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  std::unique_ptr<const CommandAuthority> authority_;
+  InvokeKey key_;
+  EventBus events_;
+  GtkWindow* window_;    // outlives the channel: the view is its child
+  WebKitWebView* view_;  // owns the channel
+  std::string label_;
+};
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (std::strcmp(webkit_user_message_get_name(message), VT_INVOKE_MESSAGE) != 0) return FALSE;
+  return static_cast<InvokeChannel*>(data)->on_message(message) ? TRUE : FALSE;
+}
+
+void delete_channel(gpointer data) { delete static_cast<InvokeChannel*>(data); }
+
+void off(const std::string& why) {
+  std::cerr << "vantorel: page commands are off: " << why << "\n";
+}
+
+}  // namespace
+
+void attach_invoke_channel(GtkWindow* window, WebKitWebView* view, const std::string& label) {
+  auto exe = current_exe_path();
+  auto exe_dir = exe ? parent_path(*exe) : std::nullopt;
+  if (!exe_dir) return off("the program's own path cannot be read");
+  std::string folder = join_path(*exe_dir, kWebExtensionFolder);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(join_path(folder, kExtensionFile), ec))
+    return off(join_path(folder, kExtensionFile) + " is missing");
+  auto key = InvokeKey::generate();
+  if (!key) return off(key.error());
+  auto authority = make_command_authority();
+  if (!authority) return off(authority.error());
+
+  webkit_web_context_set_web_extensions_directory(webkit_web_view_get_context(view),
+                                                  folder.c_str());
+  std::string script = invoke_page_script(*key);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                         user_script);
+  webkit_user_script_unref(user_script);
+
+  auto* channel = new InvokeChannel(std::move(*authority), std::move(*key), window, view, label);
+  g_object_set_data_full(G_OBJECT(view), kChannelKey, channel, delete_channel);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), channel);
+}
+
+}  // namespace vt

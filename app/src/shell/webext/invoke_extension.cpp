@@ -1,0 +1,131 @@
+// Web-process extension: gives every document a native post function that
+// forwards a page's command call to its web view, stamped with the URL of the
+// document the function belongs to. The page can neither change that URL nor
+// reuse a function of a document that has since been replaced.
+#include <webkit2/webkit-web-extension.h>
+
+#include <map>
+#include <string>
+
+#include "shell/webext/invoke_protocol.h"
+
+namespace {
+
+/// The extension's bookkeeping; made at load, lives as long as the web process.
+struct ExtensionState {
+  WebKitWebExtension* extension;
+  /// Frame id to the serial of the document it shows now.
+  std::map<guint64, guint64> current_document;
+  guint64 next_serial = 1;
+};
+
+/// One document's post function: where it lives, which document it belongs
+/// to, and the URL that document had when its window object was made.
+struct Binding {
+  ExtensionState* state;
+  guint64 page_id;
+  guint64 frame_id;
+  guint64 serial;
+  std::string url;
+};
+
+/// A call waiting for its answer.
+struct Pending {
+  JSCValue* resolve;
+  JSCValue* reject;
+};
+
+void free_binding(gpointer data) { delete static_cast<Binding*>(data); }
+
+void free_pending(Pending* p) {
+  g_object_unref(p->resolve);
+  g_object_unref(p->reject);
+  delete p;
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  // No reply: the call was dropped, and the page gets no answer.
+  if (reply != nullptr) {
+    GVariant* params = webkit_user_message_get_parameters(reply);
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(VT_INVOKE_REPLY_TYPE))) {
+      gboolean ok = FALSE;
+      const char* text = nullptr;
+      g_variant_get(params, "(b&s)", &ok, &text);
+      if (ok) {
+        JSCContext* ctx = jsc_value_get_context(pending->resolve);
+        JSCValue* value = jsc_value_new_from_json(ctx, text);
+        if (value == nullptr) value = jsc_value_new_null(ctx);
+        JSCValue* r = jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+        if (r) g_object_unref(r);
+        g_object_unref(value);
+      } else {
+        JSCValue* r = jsc_value_function_call(pending->reject, G_TYPE_STRING, text, G_TYPE_NONE);
+        if (r) g_object_unref(r);
+      }
+    }
+    g_object_unref(reply);
+  }
+  free_pending(pending);
+}
+
+void post(const char* invoke_key, const char* command, const char* args, JSCValue* resolve,
+          JSCValue* reject, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  auto doc = b->state->current_document.find(b->frame_id);
+  // A function kept from a document the frame has since left speaks for nobody.
+  if (doc == b->state->current_document.end() || doc->second != b->serial) return;
+  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(b->state->extension, b->page_id);
+  if (page == nullptr) return;
+
+  GVariant* params = g_variant_new(VT_INVOKE_MESSAGE_TYPE, invoke_key ? invoke_key : "",
+                                   command ? command : "", args ? args : "", b->url.c_str());
+  auto* pending = new Pending{static_cast<JSCValue*>(g_object_ref(resolve)),
+                              static_cast<JSCValue*>(g_object_ref(reject))};
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(VT_INVOKE_MESSAGE, params),
+                                       nullptr, on_reply, pending);
+}
+
+std::string location_href(JSCContext* ctx) {
+  // `location` cannot be redefined by a page, and no page script has run yet.
+  JSCValue* href = jsc_context_evaluate(ctx, "window.location.href", -1);
+  std::string url;
+  if (href != nullptr && jsc_value_is_string(href)) {
+    char* s = jsc_value_to_string(href);
+    url = s;
+    g_free(s);
+  }
+  if (href) g_object_unref(href);
+  return url;
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer data) {
+  if (world != webkit_script_world_get_default()) return;
+  auto* state = static_cast<ExtensionState*>(data);
+  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
+  guint64 frame_id = webkit_frame_get_id(frame);
+  guint64 serial = state->next_serial++;
+  state->current_document[frame_id] = serial;
+  auto* b = new Binding{state, webkit_web_page_get_id(page), frame_id, serial, location_href(ctx)};
+  JSCValue* fn = jsc_value_new_function(ctx, VT_NATIVE_POST, G_CALLBACK(post), b, free_binding,
+                                        G_TYPE_NONE, 5, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                        JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* global = jsc_context_get_global_object(ctx);
+  jsc_value_object_define_property_data(global, VT_NATIVE_POST, JSCValuePropertyFlags{}, fn);
+  g_object_unref(global);
+  g_object_unref(fn);
+  g_object_unref(ctx);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  // Needed until the process ends, so it is never freed.
+  auto* state = new ExtensionState{extension, {}, 1};
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), state);
+}
