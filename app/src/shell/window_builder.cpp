@@ -6,6 +6,7 @@
 #include "context/assets.h"
 #include "core/identity.h"
 #include "shell/app_menu.h"
+#include "shell/invoke_channel.h"
 #include "shell/shell_core.h"
 
 namespace vt {
@@ -157,6 +158,7 @@ Expected<WindowHandle> WindowBuilder::build() {
   state->window = window;
   state->view = view;
   if (label_ == kMainWindowLabel) detail::attach_app_menu(core, *state, GTK_BOX(box));
+  if (label_ == kMainWindowLabel) attach_invoke_channel(GTK_WINDOW(window), view, label_);
 
   // The hook is in place before the first load.
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
