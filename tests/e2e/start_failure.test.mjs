@@ -79,6 +79,8 @@ test('a message of several lines with markup shows as plain text, lines left-ali
   const { shot, text } = await waitForText(win, 'markup-message.png', 'Vantorel could not start');
   assert.match(text, /Nothing was changed on your computer\./);
   assert.match(text, /VT_DIR is set but has no server\.js/);
+  // The start ended before the data folder is made, and nothing else made it.
+  assert.equal(fs.existsSync(home.dataDir), false, `${home.dataDir} was created`);
   // The tags are read on screen as characters...
   assert.match(text, /<b\s/);
   assert.match(text, /<i>second line<\/i>/);

@@ -16,6 +16,7 @@ namespace vt {
 namespace {
 
 constexpr int kStopStatus = 101;
+constexpr const char* kProgramName = "vantorel";
 
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
@@ -91,7 +92,10 @@ Expected<App> AppBuilder::build(AppContext context) {
   core->setup = std::move(setup_);
   core->relaunch = std::move(relaunch_);
 
-  g_set_prgname(std::string(kIdentifier).c_str());
+  // WebKit keeps its own data in folders named after the program name; naming it
+  // after the identifier would put them into (and create) the application local
+  // data folder, which only the server start may create.
+  g_set_prgname(kProgramName);
   g_set_application_name(std::string(kProductName).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return Unexpected("failed to initialise GTK: cannot open the display");
