@@ -1,0 +1,96 @@
+// Page commands in the real window: the embedded start page may call the open
+// commands; a page of the local server gets none, whatever it tries.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  requireDisplay, tempHome, launchEnv, launch, waitFor, exitWithin, cleanUp, buildDir,
+} from './lib/vantorel.mjs';
+
+const refused = (key) => ({ answered: true, ok: false, error: `Command ${key} not allowed by ACL` });
+// Answers that are not "allowed": refused, or none at all.
+const notAllowed = (r) => !r.answered || (r.ok === false && / not allowed by ACL$/.test(r.error));
+
+function runWindowCheck() {
+  return new Promise((resolve, reject) => {
+    execFile(path.join(buildDir, 'commands_window_check'), [], { timeout: 60000 }, (err, stdout, stderr) => {
+      if (err) reject(new Error(`${err.message}\n${stderr}`));
+      else resolve({ lines: stdout.trim().split('\n').map((l) => JSON.parse(l)), stderr });
+    });
+  });
+}
+
+test('the start page runs the open commands and is refused the rest', async () => {
+  requireDisplay();
+  const { lines, stderr } = await runWindowCheck();
+  const [page, windows] = lines;
+  assert.equal(page.url, 'vantorel://localhost', JSON.stringify(page));
+  const ok = (value) => ({ ok: true, value });
+  const err = (error) => ({ ok: false, error });
+  const { 'plugin:window|inner_size': size, ...calls } = page.calls;
+  assert.equal(size.ok, true, JSON.stringify(size));
+  assert.ok(size.value.width > 0 && size.value.height > 0, JSON.stringify(size));
+  assert.deepEqual(calls, {
+    'plugin:window|title': ok('Vantorel'),
+    'plugin:app|name': ok('Vantorel'),
+    'plugin:app|version': ok('0.2.0'),
+    'plugin:app|identifier': ok('com.quellwick.vantorel'),
+    'plugin:app|shell_version': ok('0.2.0'),
+    'plugin:window|is_visible': ok(true),
+    'plugin:path|basename': ok('b.txt'),
+    'plugin:path|join': ok('b'),
+    'plugin:window|set_title': err('Command plugin:window|set_title not allowed by ACL'),
+    'plugin:window|start_dragging': err('Command plugin:window|start_dragging not allowed by ACL'),
+    'plugin:webview|print': err('Command plugin:webview|print not allowed by ACL'),
+    'plugin:app|exit': err('Command plugin:app|exit not allowed by ACL'),
+    'plugin:window|titel': err('Command plugin:window|titel not allowed by ACL'),
+    'plugin:tray|new': err('plugin tray not found'),
+    'plugin:resources|close': err('Command close not found'),
+    'plugin:dialog|message': err('Command plugin:dialog|message not allowed by ACL'),
+    'plugin:updater|download_and_install': err('Command plugin:updater|download_and_install not allowed by ACL'),
+    greet: err('Command greet not found'),
+  });
+  assert.equal(page.alert, 'undefined');
+  assert.deepEqual(page.confirm, err('Command plugin:dialog|message not allowed by ACL'));
+  assert.equal(page.listen.ok, true, JSON.stringify(page.listen));
+  assert.deepEqual(page.event, ok({ event: 'vt-check', id: page.listen.value, payload: { n: 1 } }));
+  assert.deepEqual(windows, { visible_windows: 1 }, 'alert and confirm opened no dialog');
+  assert.equal(stderr, '');
+});
+
+test('a page of the local server gets no command, forged or not', async (t) => {
+  requireDisplay();
+  const home = tempHome();
+  const app = launch({ args: ['--vt-dir', 'tests/e2e/fixtures/commands'], env: launchEnv(home) });
+  t.after(() => cleanUp(app, home));
+
+  const reportFile = path.join(home.dataDir, 'commands-report.json');
+  await waitFor(() => fs.existsSync(reportFile), { timeoutMs: 90000, what: 'the page to report' });
+  const r = JSON.parse(fs.readFileSync(reportFile, 'utf8'));
+  assert.equal(r.failed, undefined, r.failed);
+  assert.equal(r.internals, 'object');
+  for (const [key, answer] of Object.entries(r.calls)) assert.deepEqual(answer, refused(key), key);
+  assert.equal(Object.keys(r.calls).length, 11);
+  assert.equal(r.alert, 'undefined');
+  assert.deepEqual(r.confirm, refused('plugin:dialog|message'));
+  assert.deepEqual(r.wrongKey, { answered: false });
+  assert.deepEqual(r.noKey, { answered: false });
+  assert.equal(r.replaceState, 'threw');
+  assert.equal(r.redefine, 'threw');
+  assert.deepEqual(r.forged, refused('plugin:window|title'));
+  assert.equal(r.frameAt, 'another origin', 'the frame reached the embedded origin');
+  assert.ok(notAllowed(r.navigateAway), JSON.stringify(r.navigateAway));
+  assert.ok(notAllowed(r.staleFunction), JSON.stringify(r.staleFunction));
+
+  // One line per keyless call, naming neither key.
+  const out = app.output();
+  const dropped = out.split('\n').filter((l) => l.includes('wrong invoke key'));
+  assert.equal(dropped.length, 2, out);
+  assert.doesNotMatch(out, /[0-9a-f]{32}/, 'no key in the output');
+
+  app.proc.kill('SIGTERM');
+  const end = await exitWithin(app);
+  assert.deepEqual(end, { code: 0, signal: null }, out);
+});
