@@ -9,10 +9,11 @@ constexpr int kDefaultResponse = 1;
 constexpr int kOtherResponse = 2;
 constexpr const char* kOkLabel = "OK";
 
-// A standalone dialog: no parent window, no time-out.
+// A standalone dialog: no parent window, no time-out. Not modal: a modal GTK
+// window grabs input, and the main window must stay usable while it is open.
 GtkWidget* make_dialog(const DialogRequest& r) {
   GtkMessageType type = r.level == DialogLevel::kWarning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
-  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+  GtkWidget* d = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), type, GTK_BUTTONS_NONE, "%s",
                                         r.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", r.text.c_str());
   gtk_window_set_title(GTK_WINDOW(d), r.title.c_str());

@@ -1,0 +1,328 @@
+// A whole update from outside: the program built with the local test endpoint
+// and test key runs from a bundle in a temporary folder, the endpoint serves
+// releases made by scripts/release.sh, and the dialogs are answered with keys.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  requireDisplay, launch, waitFor, exitWithin, serverLog, sourceDir, screenshot, readText, shotPath,
+} from './lib/vantorel.mjs';
+import {
+  e2eDir, e2eConfig, packageBundle, makeRelease, makeKey, bundleVersion, startEndpoint,
+  privateTmpWrapper, processesOf, processesWithHome, alive, windowsTitled, waitForTitled, pressKeys,
+  clickAndType, dataDirOf,
+} from './lib/update.mjs';
+
+const CHECK_DELAY_MS = 12000;
+const NOTES = '\n  Faster start.\n\nSecond line.\n\n';
+const appDir = path.join(sourceDir, 'tests/e2e/fixtures/update');
+
+requireDisplay();
+const config = e2eConfig();
+const wrapper = privateTmpWrapper();
+// Below the build folder, not /tmp: the launches may get a private /tmp.
+fs.mkdirSync(e2eDir, { recursive: true });
+const root = fs.mkdtempSync(path.join(e2eDir, 'run-'));
+const base = `http://127.0.0.1:${config.port}`;
+
+// The bundle every test starts from, and the releases the endpoint may offer.
+const pristine = packageBundle(path.join(root, 'v0.2.0'), '0.2.0');
+const newer = packageBundle(path.join(root, 'v0.2.1'), '0.2.1');
+const good = makeRelease(newer, path.join(root, 'good'), {
+  version: '0.2.1', url: `${base}/good/Vantorel.app.tar.gz`, secretKey: config.secretKey, notes: NOTES,
+});
+const otherKey = makeKey(root, 'other');
+const badSignature = makeRelease(newer, path.join(root, 'bad-signature'), {
+  version: '0.2.1', url: `${base}/bad-signature/Vantorel.app.tar.gz`, secretKey: otherKey,
+});
+// Signed with the right key, but holding a link that leads out of the bundle:
+// the install refuses it before anything is replaced.
+const escaping = packageBundle(path.join(root, 'v0.2.1-escaping'), '0.2.1');
+fs.symlinkSync('../../../../../../etc', path.join(escaping, 'Contents/Resources/escape'));
+const badInstall = makeRelease(escaping, path.join(root, 'bad-install'), {
+  version: '0.2.1', url: `${base}/bad-install/Vantorel.app.tar.gz`, secretKey: config.secretKey,
+});
+
+function serve(endpoint, release, prefix) {
+  endpoint.routes = {
+    '/latest.json': release.manifest,
+    [`/${prefix}/Vantorel.app.tar.gz`]: release.archive,
+  };
+  endpoint.requests = [];
+}
+
+let homes = 0;
+/** A temporary home with its own copy of the 0.2.0 bundle. */
+function makeHome() {
+  const home = path.join(root, `home-${++homes}`);
+  const dataHome = path.join(home, 'data');
+  fs.mkdirSync(dataHome, { recursive: true });
+  const bundle = path.join(home, 'Applications', 'Vantorel.app');
+  fs.mkdirSync(path.dirname(bundle));
+  execCopy(pristine, bundle);
+  return {
+    home, dataHome, bundle,
+    exe: path.join(bundle, 'Contents/MacOS/vantorel'),
+    dataDir: dataDirOf(dataHome),
+    stamp: path.join(dataDirOf(dataHome), 'last-update-check'),
+  };
+}
+
+function execCopy(from, to) {
+  fs.cpSync(from, to, { recursive: true, verbatimSymlinks: true, preserveTimestamps: true });
+  // cpSync keeps modes of files; the folders' modes follow the umask, as a copy by hand would.
+}
+
+/** Starts the bundle's program; resolves once its window "Vantorel" is up. */
+async function start(h, { noUpdateCheck = false } = {}) {
+  const env = {};
+  for (const [k, v] of Object.entries(process.env)) if (!k.startsWith('VT_')) env[k] = v;
+  Object.assign(env, { HOME: h.home, XDG_DATA_HOME: h.dataHome });
+  if (noUpdateCheck) env.VT_NO_UPDATE_CHECK = '';
+  const before = new Set(processesOf(h.exe));
+  const startedAt = Date.now();
+  const app = launch({ command: [...wrapper, h.exe], args: ['--vt-dir', appDir], env, cwd: h.home });
+  const pid = await waitFor(() => {
+    if (app.proc.exitCode !== null) {
+      throw new Error(`Vantorel ended with ${app.proc.exitCode} before its window appeared; another copy ` +
+        `on this machine may have taken the hand-over (single-instance socket in /tmp): ${app.output()}`);
+    }
+    return processesOf(h.exe).find((p) => !before.has(p));
+  }, { what: 'the program to start' });
+  const window = await waitForTitled(pid, 'Vantorel', 20000);
+  return { app, pid, window, startedAt };
+}
+
+/** The pid runtime.json names, once the server of the data folder answers. */
+async function serverPid(h, { not } = {}) {
+  return waitFor(() => {
+    try {
+      const info = JSON.parse(fs.readFileSync(path.join(h.dataDir, 'runtime.json'), 'utf8'));
+      return info.pid !== not && alive(info.pid) && serverLog(h.dataDir).includes(`listening on ${info.url}`)
+        ? info.pid : null;
+    } catch {
+      return null;
+    }
+  }, { timeoutMs: 20000, what: 'the local server to run' });
+}
+
+/** Closes a running instance by signal and expects status 0. */
+async function stop(run) {
+  process.kill(run.pid, 'SIGTERM');
+  const end = await exitWithin(run.app);
+  assert.deepEqual(end, { code: 0, signal: null }, run.app.output());
+}
+
+async function cleanUp(h) {
+  for (const pid of processesWithHome(h.home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {}
+  }
+  await waitFor(() => processesWithHome(h.home).length === 0, { timeoutMs: 5000, what: 'the test processes to end' });
+}
+
+/** The text a person reads in a window, when OCR is at hand. */
+function textOf(id, name) {
+  const text = readText(screenshot(shotPath(name), id));
+  return text === null ? null : text.replace(/\s+/g, ' ');
+}
+
+function stampTime(h) {
+  const text = fs.readFileSync(h.stamp, 'utf8');
+  assert.match(text, /^[1-9][0-9]*$/, 'the stamp holds only decimal digits');
+  return Number(text);
+}
+
+let endpoint;
+test.before(async () => {
+  endpoint = await startEndpoint(config.port);
+});
+test.after(async () => {
+  if (endpoint) await endpoint.close();
+  fs.rmSync(root, { recursive: true, force: true });
+});
+
+test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its own server', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, good, 'good');
+  const run = await start(h);
+  const firstServer = await serverPid(h);
+
+  const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  const shownAfter = Date.now() - run.startedAt;
+  assert.ok(shownAfter >= CHECK_DELAY_MS, `question shown ${shownAfter} ms after the start`);
+  assert.ok(endpoint.requests[0].time - run.startedAt >= CHECK_DELAY_MS, 'the check waits 12 s');
+  assert.deepEqual(endpoint.requests.map((r) => [r.url, r.accept]), [['/latest.json', 'application/json']]);
+  const checkedAt = Math.floor(endpoint.requests[0].time / 1000);
+  // The stamp is written before the question is shown.
+  assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'stamp holds the time of the check');
+
+  const text = textOf(question, 'update-question.png');
+  if (text === null) t.diagnostic('tesseract missing: the question text was not read');
+  else {
+    assert.match(text, /Vantorel 0\.2\.1 is available \(you have 0\.2\.0\)\./, text);
+    assert.match(text, /Faster start\. Second line\./, text);
+    assert.match(text, /Later.*Install and restart/, text);
+  }
+
+  // The window stays usable while the question is open, and the server keeps serving.
+  clickAndType(run.window, 700, 450, 'k');
+  await waitFor(() => serverLog(h.dataDir).includes('GET /key/k'), {
+    timeoutMs: 5000, what: 'the page to get a key while the question is open',
+  });
+  assert.ok(alive(firstServer));
+
+  pressKeys(question, 'Return');
+  const end = await exitWithin(run.app, 30000);
+  assert.deepEqual(end, { code: 0, signal: null }, `the old process ends with 0: ${run.app.output()}`);
+  assert.ok(!alive(firstServer), 'the old server child was stopped');
+  assert.equal(bundleVersion(h.bundle), '0.2.1', 'the bundle is the release now');
+  assert.deepEqual(endpoint.requests.map((r) => [r.url, r.accept]), [
+    ['/latest.json', 'application/json'],
+    ['/good/Vantorel.app.tar.gz', 'application/octet-stream'],
+  ]);
+  assert.deepEqual(fs.readdirSync(path.dirname(h.bundle)), ['Vantorel.app'], 'nothing left beside the bundle');
+
+  // The new instance runs from the replaced bundle and starts its own server.
+  const newPid = await waitFor(() => processesOf(h.exe).find((p) => p !== run.pid), {
+    timeoutMs: 20000, what: 'a new instance from the bundle',
+  });
+  await waitForTitled(newPid, 'Vantorel', 20000);
+  const newServer = await serverPid(h, { not: firstServer });
+  assert.notEqual(newServer, firstServer);
+  assert.equal(fs.readlinkSync(`/proc/${newPid}/exe`), h.exe);
+  assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'the new instance did not stamp again');
+  process.kill(newPid, 'SIGTERM');
+  await waitFor(() => !alive(newPid) && !alive(newServer), { timeoutMs: 10000, what: 'the new instance to end' });
+});
+
+test('"Later": the stamp is written, nothing else; a start within 20 hours asks nothing', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, good, 'good');
+  const run = await start(h);
+  const server = await serverPid(h);
+  const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  const stamped = stampTime(h);
+
+  // "Later" is the button after the default one in the keyboard order.
+  pressKeys(question, 'Tab', 'space');
+  await waitFor(() => windowsTitled(run.pid, 'Update available').length === 0, {
+    timeoutMs: 5000, what: 'the question to close',
+  });
+  await sleep(2000);
+  assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json'], 'nothing was downloaded');
+  assert.equal(stampTime(h), stamped);
+  assert.ok(alive(run.pid) && alive(server), 'Vantorel and its server run on');
+  assert.equal(bundleVersion(h.bundle), '0.2.0');
+  await stop(run);
+
+  endpoint.requests = [];
+  const again = await start(h);
+  await sleep(CHECK_DELAY_MS + 4000);
+  assert.deepEqual(endpoint.requests, [], 'no check within 20 hours of the last');
+  assert.deepEqual(windowsTitled(again.pid, 'Update available'), []);
+  assert.equal(stampTime(h), stamped);
+  await stop(again);
+});
+
+test('bad signature: download-failed warning, the server runs on, no restart', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, badSignature, 'bad-signature');
+  const run = await start(h);
+  const server = await serverPid(h);
+  const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  pressKeys(question, 'Return');
+
+  const warning = await waitForTitled(run.pid, 'Update', 20000);
+  assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json', '/bad-signature/Vantorel.app.tar.gz']);
+  assert.ok(alive(server), 'the server was not stopped');
+  const text = textOf(warning, 'update-download-failed.png');
+  if (text !== null) {
+    assert.match(text, /The update could not be downloaded\. Nothing was changed\. You can try again later\./, text);
+  }
+  pressKeys(warning, 'Return');
+  await waitFor(() => windowsTitled(run.pid, 'Update').length === 0, { timeoutMs: 5000, what: 'the warning to close' });
+  await sleep(2000);
+  assert.ok(alive(run.pid) && alive(server), 'no restart: Vantorel and its server run on');
+  assert.deepEqual(processesOf(h.exe), [run.pid], 'no second instance');
+  assert.equal(bundleVersion(h.bundle), '0.2.0', 'the bundle is unchanged');
+  await stop(run);
+});
+
+test('failed install: install-failed warning, then the unchanged bundle starts again', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, badInstall, 'bad-install');
+  const run = await start(h);
+  const firstServer = await serverPid(h);
+  const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  pressKeys(question, 'Return');
+
+  const warning = await waitForTitled(run.pid, 'Update', 30000);
+  assert.ok(!alive(firstServer), 'the server was stopped before the install');
+  assert.equal(bundleVersion(h.bundle), '0.2.0', 'the bundle is unchanged');
+  assert.ok(!fs.existsSync(path.join(h.bundle, 'Contents/Resources/escape')));
+  const text = textOf(warning, 'update-install-failed.png');
+  if (text !== null) {
+    assert.match(text, /The update could not be installed\. Nothing was changed\. Vantorel will open again\./, text);
+  }
+  assert.deepEqual(processesOf(h.exe), [run.pid], 'no restart before the warning is closed');
+
+  pressKeys(warning, 'Return');
+  const end = await exitWithin(run.app, 30000);
+  assert.deepEqual(end, { code: 0, signal: null }, run.app.output());
+  const newPid = await waitFor(() => processesOf(h.exe).find((p) => p !== run.pid), {
+    timeoutMs: 20000, what: 'a new instance from the unchanged bundle',
+  });
+  await waitForTitled(newPid, 'Vantorel', 20000);
+  const newServer = await serverPid(h, { not: firstServer });
+  assert.equal(bundleVersion(h.bundle), '0.2.0');
+  assert.deepEqual(fs.readdirSync(path.dirname(h.bundle)), ['Vantorel.app'], 'nothing left beside the bundle');
+  process.kill(newPid, 'SIGTERM');
+  await waitFor(() => !alive(newPid) && !alive(newServer), { timeoutMs: 10000, what: 'the new instance to end' });
+});
+
+test('endpoint unreachable: nothing shown, no stamp; the next start checks again', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  await endpoint.close();
+  try {
+    const run = await start(h);
+    await serverPid(h);
+    await sleep(CHECK_DELAY_MS + 4000);
+    assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
+    assert.deepEqual(windowsTitled(run.pid, 'Update'), []);
+    assert.ok(fs.existsSync(h.dataDir) && !fs.existsSync(h.stamp), 'no stamp after a failed check');
+    await stop(run);
+  } finally {
+    endpoint = await startEndpoint(config.port);
+  }
+
+  // Reachable now, with no update (204): checked at once, stamped, nothing shown.
+  endpoint.routes = { '/latest.json': 204 };
+  const run = await start(h);
+  await waitFor(() => fs.existsSync(h.stamp), { timeoutMs: CHECK_DELAY_MS + 15000, what: 'the stamp' });
+  assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json']);
+  await sleep(1000);
+  assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
+  await stop(run);
+});
+
+test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, good, 'good');
+  const run = await start(h, { noUpdateCheck: true });
+  await serverPid(h);
+  await sleep(CHECK_DELAY_MS + 4000);
+  assert.deepEqual(endpoint.requests, []);
+  assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
+  assert.ok(!fs.existsSync(h.stamp));
+  await stop(run);
+});
