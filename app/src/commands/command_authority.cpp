@@ -49,12 +49,12 @@ std::vector<CommandGrant> CommandAuthority::resolve_access(std::string_view key,
   return matching;
 }
 
-Expected<std::unique_ptr<const CommandAuthority>> make_command_authority() {
+Expected<std::shared_ptr<const CommandAuthority>> make_command_authority() {
   PermissionManifests manifests = make_permission_manifests();
   auto data = make_page_command_data(manifests, {main_window_capability()});
   if (!data) return Unexpected("page-command data: " + data.error());
-  return std::unique_ptr<const CommandAuthority>(
-      std::make_unique<CommandAuthority>(std::move(manifests), std::move(*data)));
+  return std::shared_ptr<const CommandAuthority>(
+      std::make_shared<CommandAuthority>(std::move(manifests), std::move(*data)));
 }
 
 }  // namespace vt

@@ -37,6 +37,6 @@ class CommandAuthority {
 };
 
 /// The program's authority: the twelve manifests and window "main"'s core default set.
-Expected<std::unique_ptr<const CommandAuthority>> make_command_authority();
+Expected<std::shared_ptr<const CommandAuthority>> make_command_authority();
 
 }  // namespace vt

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "commands/command_authority.h"
 #include "context/assets.h"
 #include "context/icon.h"
 #include "context/settings.h"
@@ -13,6 +16,8 @@ struct AppContext {
   PackageInfo package_info;
   WindowIcon default_icon;
   AssetTable assets;
+  /// Which page may call which shell command; shared with each window's invoke channel.
+  std::shared_ptr<const CommandAuthority> command_authority;
 };
 
 /// Builds the application context from the program's constants and the asset

@@ -22,7 +22,7 @@ constexpr const char* kChannelKey = "vt-invoke-channel";
 /// The channel of one window; lives as long as its web view.
 class InvokeChannel final : public ShellAccess {
  public:
-  InvokeChannel(std::unique_ptr<const CommandAuthority> authority, InvokeKey key, GtkWindow* window,
+  InvokeChannel(std::shared_ptr<const CommandAuthority> authority, InvokeKey key, GtkWindow* window,
                 WebKitWebView* view, std::string label)
       : authority_(std::move(authority)),
         key_(std::move(key)),
@@ -123,7 +123,7 @@ class InvokeChannel final : public ShellAccess {
   }
 
  private:
-  std::unique_ptr<const CommandAuthority> authority_;
+  std::shared_ptr<const CommandAuthority> authority_;
   InvokeKey key_;
   EventBus events_;
   GtkWindow* window_;    // outlives the channel: the view is its child
@@ -144,7 +144,9 @@ void off(const std::string& why) {
 
 }  // namespace
 
-void attach_invoke_channel(GtkWindow* window, WebKitWebView* view, const std::string& label) {
+void attach_invoke_channel(std::shared_ptr<const CommandAuthority> authority, GtkWindow* window,
+                           WebKitWebView* view, const std::string& label) {
+  if (!authority) return off("no command authority");
   auto exe = current_exe_path();
   auto exe_dir = exe ? parent_path(*exe) : std::nullopt;
   if (!exe_dir) return off("the program's own path cannot be read");
@@ -154,8 +156,6 @@ void attach_invoke_channel(GtkWindow* window, WebKitWebView* view, const std::st
     return off(join_path(folder, kExtensionFile) + " is missing");
   auto key = InvokeKey::generate();
   if (!key) return off(key.error());
-  auto authority = make_command_authority();
-  if (!authority) return off(authority.error());
 
   webkit_web_context_set_web_extensions_directory(webkit_web_view_get_context(view),
                                                   folder.c_str());
@@ -167,7 +167,7 @@ void attach_invoke_channel(GtkWindow* window, WebKitWebView* view, const std::st
                                          user_script);
   webkit_user_script_unref(user_script);
 
-  auto* channel = new InvokeChannel(std::move(*authority), std::move(*key), window, view, label);
+  auto* channel = new InvokeChannel(std::move(authority), std::move(*key), window, view, label);
   g_object_set_data_full(G_OBJECT(view), kChannelKey, channel, delete_channel);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), channel);
 }

@@ -158,7 +158,8 @@ Expected<WindowHandle> WindowBuilder::build() {
   state->window = window;
   state->view = view;
   if (label_ == kMainWindowLabel) detail::attach_app_menu(core, *state, GTK_BOX(box));
-  if (label_ == kMainWindowLabel) attach_invoke_channel(GTK_WINDOW(window), view, label_);
+  if (label_ == kMainWindowLabel)
+    attach_invoke_channel(core->context.command_authority, GTK_WINDOW(window), view, label_);
 
   // The hook is in place before the first load.
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());

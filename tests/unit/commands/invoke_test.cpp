@@ -36,7 +36,7 @@ class Invoke : public ::testing::Test {
     return handle_invoke(c, env);
   }
 
-  std::unique_ptr<const CommandAuthority> authority;
+  std::shared_ptr<const CommandAuthority> authority;
   InvokeKey key{kKey};
   FakeShell shell;
   EventBus events;
