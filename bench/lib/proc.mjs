@@ -1,0 +1,126 @@
+// What /proc says about a process tree: members, memory, CPU time and wakeups.
+import fs from 'node:fs';
+
+function read(path) {
+  try {
+    return fs.readFileSync(path, 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+/// Fields of /proc/<pid>/stat after the command name (index 0 is the state).
+function statFields(path) {
+  const text = read(path);
+  if (text === null) return null;
+  return text.slice(text.lastIndexOf(')') + 2).split(' ');
+}
+
+/// Whether the process has ended (gone, or a zombie nobody reaped yet).
+export function gone(pid) {
+  const f = statFields(`/proc/${pid}/stat`);
+  return f === null || f[0] === 'Z' || f[0] === 'X';
+}
+
+/// The process and all its living descendants.
+export function tree(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const f = statFields(`/proc/${name}/stat`);
+    if (f === null || f[0] === 'Z') continue;
+    const ppid = Number(f[1]);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(name));
+  }
+  const out = [];
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop();
+    if (gone(pid)) continue;
+    out.push(pid);
+    stack.push(...(children.get(pid) || []));
+  }
+  return out;
+}
+
+/// The process's start time in ticks after boot: tells a pid from its reuse.
+export function started(pid) {
+  const f = statFields(`/proc/${pid}/stat`);
+  return f ? f[19] : null;
+}
+
+export function comm(pid) {
+  return (read(`/proc/${pid}/comm`) || '?').trim();
+}
+
+/// PSS, RSS and USS (private pages only, which other processes mapping the
+/// same libraries do not change) in kB summed over the processes, how many
+/// were read, and the PSS of each ("name:kB").
+export function memory(pids) {
+  let pss = 0;
+  let rss = 0;
+  let uss = 0;
+  let count = 0;
+  const parts = [];
+  for (const pid of pids) {
+    const text = read(`/proc/${pid}/smaps_rollup`);
+    if (text === null) continue;
+    const p = Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] || 0);
+    pss += p;
+    rss += Number(/^Rss:\s+(\d+)/m.exec(text)?.[1] || 0);
+    uss += Number(/^Private_Clean:\s+(\d+)/m.exec(text)?.[1] || 0);
+    uss += Number(/^Private_Dirty:\s+(\d+)/m.exec(text)?.[1] || 0);
+    parts.push(`${comm(pid)}:${p}`);
+    count++;
+  }
+  return { pssKb: pss, rssKb: rss, ussKb: uss, processes: count, parts: parts.join(' ') };
+}
+
+/// CPU of one process: the whole process in clock ticks (exited threads
+/// included) and, per living thread, nanoseconds on a CPU and wakeups.
+export function cpu(pid) {
+  const f = statFields(`/proc/${pid}/stat`);
+  const ticks = f ? Number(f[11]) + Number(f[12]) : 0;
+  const threads = new Map();
+  let tids = [];
+  try {
+    tids = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    // the process ended
+  }
+  for (const tid of tids) {
+    const sched = read(`/proc/${pid}/task/${tid}/schedstat`);
+    const status = read(`/proc/${pid}/task/${tid}/status`) || '';
+    const switches =
+      Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(status)?.[1] || 0) +
+      Number(/nonvoluntary_ctxt_switches:\s+(\d+)/.exec(status)?.[1] || 0);
+    threads.set(tid, {
+      name: tid === String(pid) ? 'main' : (read(`/proc/${pid}/task/${tid}/comm`) || '?').trim(),
+      ns: sched ? Number(sched.split(' ')[0]) : 0,
+      switches,
+    });
+  }
+  return { ticks, threads };
+}
+
+/// What happened between two cpu() readings: ms of CPU, wakeups, busiest threads.
+export function cpuDelta(before, after, ticksPerSecond = 100) {
+  let ns = 0;
+  let wakeups = 0;
+  const busy = [];
+  for (const [tid, t] of after.threads) {
+    const b = before.threads.get(tid) || { ns: 0, switches: 0 };
+    const dns = t.ns - b.ns;
+    const dsw = t.switches - b.switches;
+    ns += dns;
+    wakeups += dsw;
+    if (dsw > 0 || dns > 0) busy.push(`${t.name}:${dsw}`);
+  }
+  return {
+    ms: ns / 1e6,
+    tickMs: ((after.ticks - before.ticks) * 1000) / ticksPerSecond,
+    wakeups,
+    busy: busy.sort().join(' '),
+  };
+}

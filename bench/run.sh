@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Benchmarks: Vantorel beside the least WebKitGTK program and Debian's
+# chromium --app, in interleaved rounds on one machine; the guard's decision
+# with Google Benchmark. Prints the figures and writes bench/RESULTS.md.
+# Never part of the tests. Settings (environment): ROUNDS=15 WARMUP=1
+# IDLE_SECONDS=10 SETTLE_MS=1000 HANDOVERS=5 CANDIDATES=vantorel,reference,chromium
+# (also vantorel-nocomp, reference-nocomp: WebKit without accelerated compositing)
+# IDLE=vantorel,reference.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VT_BENCH_BUILD:-build-bench}
+
+if [ "${1:-}" != "--measure" ]; then
+  bash scripts/install-deps.sh
+  extra=()
+  for p in hyperfine chromium libbenchmark-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || extra+=("$p")
+  done
+  if [ ${#extra[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "installing: ${extra[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${extra[@]}"
+  fi
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BENCH=ON >/dev/null
+  cmake --build "$build" --target bench_programs
+  # A private /tmp keeps the single-instance socket apart from any other
+  # Vantorel on this machine.
+  if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+    exec unshare --mount bash -c 'mount -t tmpfs tmpfs /tmp && exec bash "$0" --measure' "$PWD/bench/run.sh"
+  fi
+  echo "not root: measuring with the shared /tmp; close other Vantorel windows first"
+fi
+
+out="$build/bench"
+mkdir -p "$out"
+
+# A display of our own, so no one else's windows share it.
+display=":$((400 + RANDOM % 400))"
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$build/bench_guard" --benchmark_min_time=0.2 --benchmark_out="$out/guard.json" \
+  --benchmark_out_format=json >&2
+
+VANTOREL_BIN="$PWD/$build/vantorel" REFERENCE_BIN="$PWD/$build/bench_reference" \
+  LOAD_PROBE="$PWD/$build/libbench_load_probe.so" FLOOR_BIN="$PWD/$build/bench_exec_floor" \
+  GUARD_JSON="$out/guard.json" \
+  OUT_MD="$out/results.md" OUT_JSON="$out/rounds.json" node bench/harness.mjs >/dev/null
+
+bash bench/write_results.sh "$out/results.md" > bench/RESULTS.md
+cat bench/RESULTS.md
