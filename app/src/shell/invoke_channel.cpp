@@ -26,9 +26,12 @@ class InvokeChannel final : public ShellAccess {
                 WebKitWebView* view, std::string label)
       : authority_(std::move(authority)),
         key_(std::move(key)),
-        window_(window),
+        window_(GTK_WINDOW(g_object_ref(window))),
         view_(view),
         label_(std::move(label)) {}
+  ~InvokeChannel() override { g_object_unref(window_); }
+  InvokeChannel(const InvokeChannel&) = delete;
+  InvokeChannel& operator=(const InvokeChannel&) = delete;
 
   /// Judges one message; false when it gets no answer.
   bool on_message(WebKitUserMessage* message) {
@@ -126,7 +129,7 @@ class InvokeChannel final : public ShellAccess {
   std::shared_ptr<const CommandAuthority> authority_;
   InvokeKey key_;
   EventBus events_;
-  GtkWindow* window_;    // outlives the channel: the view is its child
+  GtkWindow* window_;    // held: a message may still arrive while the window is torn down
   WebKitWebView* view_;  // owns the channel
   std::string label_;
 };
