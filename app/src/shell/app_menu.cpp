@@ -8,8 +8,9 @@ namespace {
 /// What the items of one menu bar act on; shared by their signal handlers.
 struct MenuTarget {
   std::shared_ptr<ShellCore> core;
-  GtkWindow* window;    // owns the menu bar, so it outlives every activation
-  WebKitWebView* view;  // a child of window
+  GtkWindow* window;      // owns the menu bar, so it outlives every activation
+  WebKitWebView* view;    // a child of window
+  GtkAccelGroup* accels;  // held by window
 };
 
 struct ItemData {
@@ -58,11 +59,21 @@ void show_about(const MenuTarget& t) {
   gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), version_text(package.version).c_str());
   gtk_window_set_transient_for(GTK_WINDOW(about), t.window);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
+  // The menu's keys work while the panel is in front, as the menu bar's would.
+  gtk_window_add_accel_group(GTK_WINDOW(about), t.accels);
   g_signal_connect(about, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(about);
 }
 
+// The window that window commands act on: the About panel while it is the active one.
+GtkWindow* key_window(const MenuTarget& t) {
+  GtkAboutDialog* about = open_about_dialog(t.window);
+  if (about != nullptr && gtk_window_is_active(GTK_WINDOW(about))) return GTK_WINDOW(about);
+  return t.window;
+}
+
 void edit(const MenuTarget& t, const char* command) {
+  if (key_window(t) != t.window) return;  // the About panel has nothing to edit
   webkit_web_view_execute_editing_command(t.view, command);
 }
 
@@ -74,13 +85,14 @@ void act(const MenuTarget& t, MenuAction action) {
     case MenuAction::kAbout:
       return show_about(t);
     case MenuAction::kHide:
-    case MenuAction::kMinimize:
       return gtk_window_iconify(t.window);
+    case MenuAction::kMinimize:
+      return gtk_window_iconify(key_window(t));
     case MenuAction::kQuit:
       // The same road as a signal to quit: the exit event stops the server.
       return t.core->request_exit(0);
     case MenuAction::kCloseWindow:
-      return gtk_window_close(t.window);
+      return gtk_window_close(key_window(t));
     case MenuAction::kUndo:
       return edit(t, WEBKIT_EDITING_COMMAND_UNDO);
     case MenuAction::kRedo:
@@ -93,18 +105,22 @@ void act(const MenuTarget& t, MenuAction action) {
       return edit(t, WEBKIT_EDITING_COMMAND_PASTE);
     case MenuAction::kSelectAll:
       return edit(t, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-    case MenuAction::kToggleFullScreen:
-      if (has_state(t.window, GDK_WINDOW_STATE_FULLSCREEN))
-        gtk_window_unfullscreen(t.window);
+    case MenuAction::kToggleFullScreen: {
+      GtkWindow* w = key_window(t);
+      if (has_state(w, GDK_WINDOW_STATE_FULLSCREEN))
+        gtk_window_unfullscreen(w);
       else
-        gtk_window_fullscreen(t.window);
+        gtk_window_fullscreen(w);
       return;
-    case MenuAction::kZoom:
-      if (gtk_window_is_maximized(t.window))
-        gtk_window_unmaximize(t.window);
+    }
+    case MenuAction::kZoom: {
+      GtkWindow* w = key_window(t);
+      if (gtk_window_is_maximized(w))
+        gtk_window_unmaximize(w);
       else
-        gtk_window_maximize(t.window);
+        gtk_window_maximize(w);
       return;
+    }
   }
 }
 
@@ -147,11 +163,11 @@ std::vector<Menu> build_app_menu(const PackageInfo& package) {
 }
 
 void attach_app_menu(const std::shared_ptr<ShellCore>& core, WindowState& w, GtkBox* box) {
-  auto target = std::make_shared<MenuTarget>(
-      MenuTarget{.core = core, .window = GTK_WINDOW(w.window), .view = w.view});
   GtkAccelGroup* accels = gtk_accel_group_new();
-  gtk_window_add_accel_group(target->window, accels);
+  gtk_window_add_accel_group(GTK_WINDOW(w.window), accels);
   g_object_unref(accels);  // the window holds it from here on
+  auto target = std::make_shared<MenuTarget>(
+      MenuTarget{.core = core, .window = GTK_WINDOW(w.window), .view = w.view, .accels = accels});
 
   GtkWidget* bar = gtk_menu_bar_new();
   for (const Menu& menu : core->menu) {

@@ -1,0 +1,204 @@
+// The menu bar of window "main": its menus as a person reads them, Quit and
+// Close Window ending Vantorel through its exit path, the Edit commands acting
+// on the page, and the About panel.
+//
+// Without a window manager, X sends keys to the window under the pointer, so
+// each key is sent with the pointer inside the window.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import {
+  requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, findWindows, windowGeometry,
+  screenshot, readText, exitWithin, serverProcesses, serverLog, cleanUp, shotPath, programPid,
+} from './lib/vantorel.mjs';
+
+const fixtureDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'menu');
+const FIELD_TEXT = 'menu-copy-check';
+
+function xdotool(...args) {
+  execFileSync('xdotool', args, { stdio: 'ignore' });
+}
+
+/** Puts the pointer at (dx, dy) inside the window. */
+function pointAt(win, dx, dy) {
+  const g = windowGeometry(win);
+  const [x, y] = [g.x + dx, g.y + dy];
+  const at = execFileSync('xdotool', ['getmouselocation', '--shell'], { encoding: 'utf8' });
+  // --sync waits for a motion event, and there is none when the pointer is already there.
+  if (!at.includes(`X=${x}\n`) || !at.includes(`Y=${y}\n`)) xdotool('mousemove', '--sync', String(x), String(y));
+}
+
+/** Sends one key combination to the window with the pointer at (dx, dy) inside it. */
+async function press(win, keys, { dx = 300, dy = 600 } = {}) {
+  pointAt(win, dx, dy);
+  xdotool('key', keys);
+  await sleep(300);
+}
+
+/** Clicks at (dx, dy) inside the window. */
+async function click(win, dx, dy) {
+  pointAt(win, dx, dy);
+  xdotool('click', '1');
+  await sleep(300);
+}
+
+function clipboard() {
+  return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8' });
+}
+
+function setClipboard(text) {
+  execFileSync('xclip', ['-i', '-selection', 'clipboard'], { input: text, stdio: ['pipe', 'ignore', 'ignore'] });
+}
+
+/** The last value the fixture page reported for its text field, or undefined. */
+function lastFieldValue(dataDir) {
+  const values = [...serverLog(dataDir).matchAll(/^value=(.*)$/gm)];
+  return values.length ? JSON.parse(values[values.length - 1][1]) : undefined;
+}
+
+/** The text of a screen region (window-relative) as OCR reads it; fails without tesseract. */
+function textOf(win, name, { dx = 0, dy = 0, width, height }) {
+  const g = windowGeometry(win);
+  const full = screenshot(shotPath(`${name}-screen.png`));
+  const crop = shotPath(`${name}.png`);
+  execFileSync('convert', [full, '-crop', `${width}x${height}+${g.x + dx}+${g.y + dy}`, '+repage', crop]);
+  const text = readText(crop);
+  assert.notEqual(text, null, 'tesseract is needed to read the screen');
+  return text;
+}
+
+/** Starts Vantorel on the fixture; `starting` keeps its server from ever becoming ready. */
+async function start(t, { starting }) {
+  requireDisplay();
+  const home = tempHome('vt-menu-');
+  const extra = starting ? { MENU_FIXTURE: 'starting' } : {};
+  const app = launch({ args: ['--vt-dir', fixtureDir], env: launchEnv(home, extra) });
+  t.after(() => cleanUp(app, home));
+  const win = await waitForWindow(app);
+  if (starting) {
+    await waitFor(() => /never ready/.test(serverLog(home.dataDir)), { what: 'the server to start' });
+  } else {
+    await waitFor(() => /GET \/ ua=.*AppleWebKit/.test(serverLog(home.dataDir)), {
+      what: 'the window to load the server page',
+    });
+    await sleep(500); // the page's script has focused the field
+  }
+  assert.equal(serverProcesses(home.dataDir).length, 1, 'the server runs');
+  return { app, home, win };
+}
+
+async function assertEndedCleanly(app, home) {
+  const end = await exitWithin(app);
+  assert.deepEqual(end, { code: 0, signal: null }, app.output());
+  await waitFor(() => serverProcesses(home.dataDir).length === 0, {
+    timeoutMs: 5000, what: `no server process to remain (left: ${serverProcesses(home.dataDir)})`,
+  });
+  assert.equal(app.output(), '', 'nothing on standard output or error');
+}
+
+for (const { keys, item, starting } of [
+  { keys: 'ctrl+q', item: 'Quit', starting: true },
+  { keys: 'ctrl+w', item: 'Close Window', starting: true },
+  { keys: 'ctrl+q', item: 'Quit', starting: false },
+  { keys: 'ctrl+w', item: 'Close Window', starting: false },
+]) {
+  const phase = starting ? 'while the server is still starting' : 'on the server page';
+  test(`${keys} (${item}) ${phase} ends with 0 and stops the server`, async (t) => {
+    const { app, home, win } = await start(t, { starting });
+    if (starting) {
+      assert.ok(!fs.existsSync(path.join(home.dataDir, 'runtime.json')), 'the server is not ready');
+    }
+    await press(win, keys);
+    await assertEndedCleanly(app, home);
+  });
+}
+
+test('Edit commands act on the focused text field of the page', async (t) => {
+  const { app, home, win } = await start(t, { starting: false });
+  setClipboard('stale text');
+  await click(win, 300, 95); // into the field
+
+  // Each step: the keys, then the clipboard and the field's value after them.
+  const steps = [
+    { keys: 'ctrl+a', clip: 'stale text', field: undefined },
+    { keys: 'ctrl+c', clip: FIELD_TEXT, field: undefined },
+    { keys: 'ctrl+x', clip: FIELD_TEXT, field: '' },
+    { keys: 'ctrl+v', clip: FIELD_TEXT, field: FIELD_TEXT },
+    { keys: 'ctrl+v', clip: FIELD_TEXT, field: FIELD_TEXT + FIELD_TEXT },
+    { keys: 'ctrl+z', clip: FIELD_TEXT, field: FIELD_TEXT },
+    { keys: 'ctrl+shift+z', clip: FIELD_TEXT, field: FIELD_TEXT + FIELD_TEXT },
+  ];
+  for (const s of steps) {
+    await press(win, s.keys, { dx: 300, dy: 95 });
+    await waitFor(() => clipboard() === s.clip && lastFieldValue(home.dataDir) === s.field, {
+      timeoutMs: 5000,
+      what: `after ${s.keys}: clipboard ${JSON.stringify(s.clip)} (is ${JSON.stringify(clipboard())}), ` +
+        `field ${JSON.stringify(s.field)} (is ${JSON.stringify(lastFieldValue(home.dataDir))})`,
+    });
+  }
+  await press(win, 'ctrl+q');
+  await assertEndedCleanly(app, home);
+});
+
+test('the menu bar shows the six menus and their items', async (t) => {
+  const { app, home, win } = await start(t, { starting: true });
+  const bar = textOf(win, 'menu-bar', { width: 700, height: 26 });
+  assert.match(bar, /Vantorel\s+File\s+Edit\s+View\s+Window\s+Help/, bar);
+
+  // F10 opens the first menu; Right moves on to the next one.
+  const menus = [
+    ['About Vantorel', 'Services', 'Hide Vantorel', 'Hide Others', 'Quit Vantorel'],
+    ['Close Window'],
+    ['Undo', 'Redo', 'Cut', 'Copy', 'Paste', 'Select All'],
+    ['Toggle Full Screen'],
+    ['Minimize', 'Zoom', 'Close Window'],
+  ];
+  for (const [i, items] of menus.entries()) {
+    await press(win, i === 0 ? 'F10' : 'Right');
+    const text = textOf(win, `menu-${i}`, { dy: 26, width: 700, height: 230 });
+    const inOrder = new RegExp(items.map((s) => s.replace(' ', '\\s+')).join('[\\s\\S]*'), 'i');
+    assert.match(text, inOrder, text);
+  }
+  await press(win, 'Escape');
+  await press(win, 'ctrl+q');
+  await assertEndedCleanly(app, home);
+});
+
+test('About shows the name and the version, in one panel', async (t) => {
+  const { app, home, win } = await start(t, { starting: true });
+  const openAbout = async () => {
+    await press(win, 'F10');
+    await press(win, 'Down');
+    await press(win, 'Return');
+  };
+  await openAbout();
+  const about = await waitForWindow(app, { title: 'About Vantorel', timeoutMs: 5000 });
+  const shot = shotPath('about.png');
+  screenshot(shot, about);
+  const text = readText(shot);
+  assert.notEqual(text, null, 'tesseract is needed to read the screen');
+  assert.match(text, /\bVantorel\b/, text);
+  assert.match(text, /\b0\.2\.0\b/, text);
+  assert.doesNotMatch(text, /Credits|License|Website|Copyright/i, text);
+
+  // Asked again, the open panel comes forward; no second one opens.
+  await openAbout();
+  await sleep(500);
+  assert.equal(findWindows(programPid(app), 'About Vantorel').length, 1);
+
+  // With the panel in front, the menu's keys still work there: Close Window closes
+  // the panel itself, and Quit ends the application.
+  await press(about, 'ctrl+w', { dx: 40, dy: 40 });
+  await waitFor(() => findWindows(programPid(app), 'About Vantorel').length === 0, {
+    timeoutMs: 5000, what: 'the About panel to close',
+  });
+  assert.equal(findWindows(programPid(app), 'Vantorel').length, 1, 'window "main" stays');
+  await openAbout();
+  const again = await waitForWindow(app, { title: 'About Vantorel', timeoutMs: 5000 });
+  await press(again, 'ctrl+q', { dx: 40, dy: 40 });
+  await assertEndedCleanly(app, home);
+});
