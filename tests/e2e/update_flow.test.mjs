@@ -61,7 +61,7 @@ function makeHome() {
   fs.mkdirSync(dataHome, { recursive: true });
   const bundle = path.join(home, 'Applications', 'Vantorel.app');
   fs.mkdirSync(path.dirname(bundle));
-  execCopy(pristine, bundle);
+  copyBundle(pristine, bundle);
   return {
     home, dataHome, bundle,
     exe: path.join(bundle, 'Contents/MacOS/vantorel'),
@@ -70,9 +70,8 @@ function makeHome() {
   };
 }
 
-function execCopy(from, to) {
+function copyBundle(from, to) {
   fs.cpSync(from, to, { recursive: true, verbatimSymlinks: true, preserveTimestamps: true });
-  // cpSync keeps modes of files; the folders' modes follow the umask, as a copy by hand would.
 }
 
 /** Starts the bundle's program; resolves once its window "Vantorel" is up. */
