@@ -6,7 +6,7 @@
 // each key is sent with the pointer inside the window.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -200,5 +200,66 @@ test('About shows the name and the version, in one panel', async (t) => {
   await openAbout();
   const again = await waitForWindow(app, { title: 'About Vantorel', timeoutMs: 5000 });
   await press(again, 'ctrl+q', { dx: 40, dy: 40 });
+  await assertEndedCleanly(app, home);
+});
+
+/** The window's states as the window manager has set them. */
+function wmStates(win) {
+  const net = execFileSync('xprop', ['-id', win, '_NET_WM_STATE'], { encoding: 'utf8' });
+  const icccm = execFileSync('xprop', ['-id', win, 'WM_STATE'], { encoding: 'utf8' });
+  return {
+    fullscreen: net.includes('_NET_WM_STATE_FULLSCREEN'),
+    maximized: net.includes('_NET_WM_STATE_MAXIMIZED_VERT') && net.includes('_NET_WM_STATE_MAXIMIZED_HORZ'),
+    iconic: /window state: Iconic/.test(icccm),
+  };
+}
+
+test('window commands act on window "main" under a window manager', async (t) => {
+  requireDisplay();
+  // Minimising, zooming and full screen need a window manager to carry them out.
+  const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  const wmExited = new Promise((resolve) => wm.on('close', resolve));
+  wm.on('error', () => {});
+  t.after(async () => {
+    wm.kill();
+    await wmExited;
+  });
+  await sleep(1000);
+  assert.equal(wm.exitCode, null, 'openbox runs (it is needed for this test)');
+
+  const { app, home, win } = await start(t, { starting: true });
+  const normal = { fullscreen: false, maximized: false, iconic: false };
+  // Brings the window back (restored if minimised) and gives it the keyboard.
+  const focus = async () => {
+    if (wmStates(win).iconic) xdotool('windowmap', '--sync', win);
+    await waitFor(() => !wmStates(win).iconic, { timeoutMs: 5000, what: 'the window to be restored' });
+    xdotool('windowactivate', '--sync', win);
+    await click(win, 700, 600);
+  };
+  const zoom = async () => {
+    await press(win, 'F10');
+    for (let i = 0; i < 4; i++) await press(win, 'Right'); // to the Window menu
+    for (const k of ['Down', 'Down', 'Return']) await press(win, k); // Zoom
+  };
+  // Each step, in this order: what is done, then the window's states after it.
+  const steps = [
+    { name: 'Toggle Full Screen', act: () => press(win, 'super+ctrl+f'), want: { ...normal, fullscreen: true } },
+    { name: 'Toggle Full Screen again', act: () => press(win, 'super+ctrl+f'), want: normal },
+    { name: 'Zoom', act: zoom, want: { ...normal, maximized: true } },
+    { name: 'Zoom again', act: zoom, want: normal },
+    { name: 'Hide Others does nothing', act: () => press(win, 'alt+ctrl+h'), want: normal },
+    { name: 'Minimize', act: () => press(win, 'ctrl+m'), want: { ...normal, iconic: true } },
+    { name: 'Hide', act: () => press(win, 'ctrl+h'), want: { ...normal, iconic: true } },
+  ];
+  for (const s of steps) {
+    await focus();
+    await s.act();
+    await sleep(500); // for a step that should change nothing
+    await waitFor(() => JSON.stringify(wmStates(win)) === JSON.stringify(s.want), {
+      timeoutMs: 5000, what: `${s.name}: ${JSON.stringify(s.want)} (is ${JSON.stringify(wmStates(win))})`,
+    });
+  }
+  await focus();
+  await press(win, 'ctrl+q');
   await assertEndedCleanly(app, home);
 });
