@@ -2,7 +2,8 @@
 // commands; a page of the local server gets none, whatever it tries.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import { setTimeout as sleep } from 'node:timers/promises';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
@@ -13,9 +14,9 @@ const refused = (key) => ({ answered: true, ok: false, error: `Command ${key} no
 // Answers that are not "allowed": refused, or none at all.
 const notAllowed = (r) => !r.answered || (r.ok === false && / not allowed by ACL$/.test(r.error));
 
-function runWindowCheck() {
+function runWindowCheck(args = []) {
   return new Promise((resolve, reject) => {
-    execFile(path.join(buildDir, 'commands_window_check'), [], { timeout: 60000 }, (err, stdout, stderr) => {
+    execFile(path.join(buildDir, 'commands_window_check'), args, { timeout: 60000 }, (err, stdout, stderr) => {
       if (err) reject(new Error(`${err.message}\n${stderr}`));
       else resolve({ lines: stdout.trim().split('\n').map((l) => JSON.parse(l)), stderr });
     });
@@ -94,3 +95,25 @@ test('a page of the local server gets no command, forged or not', async (t) => {
   const end = await exitWithin(app);
   assert.deepEqual(end, { code: 0, signal: null }, out);
 });
+
+function hasOpenbox() {
+  try {
+    execFileSync('openbox', ['--version'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Maximizing takes a window manager; openbox stands in for the desktop's.
+test('a double press on a drag region maximizes the window, other presses do not',
+  { skip: !hasOpenbox() && 'needs openbox as the window manager' }, async (t) => {
+    requireDisplay();
+    const wm = spawn('openbox', [], { stdio: 'ignore' });
+    t.after(() => wm.kill());
+    await sleep(1000);
+    const { lines } = await runWindowCheck(['drag']);
+    assert.deepEqual(lines[0], {
+      before: false, afterPlainDoublePress: false, afterSinglePress: false, afterDoublePress: true,
+    });
+  });
