@@ -37,6 +37,14 @@ mkdir -p "$contents/MacOS" "$contents/Resources"
 install -m 0755 "$build_dir/vantorel" "$contents/MacOS/vantorel"
 install -m 0755 "$build_dir/vantorel-exchange" "$contents/MacOS/vantorel-exchange"
 install -m 0755 "$(readlink -f "$node_path")" "$contents/MacOS/node"
+# The web-process extension that carries page commands is loaded from webext/
+# beside the program; without it pages get no commands at all.
+if [ -d "$build_dir/webext" ]; then
+  mkdir -p "$contents/MacOS/webext"
+  find "$build_dir/webext" -maxdepth 1 -name '*.so' -exec install -m 0644 {} "$contents/MacOS/webext/" \;
+else
+  echo "note: $build_dir/webext is missing; the bundle will have no page commands" >&2
+fi
 if [ -d "$source_dir/app/icons" ]; then
   find "$source_dir/app/icons" -maxdepth 1 -type f -exec install -m 0644 {} "$contents/Resources/" \;
 fi
