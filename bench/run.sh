@@ -5,7 +5,8 @@
 # Never part of the tests. Settings (environment): ROUNDS=15 WARMUP=1
 # IDLE_SECONDS=10 SETTLE_MS=1000 HANDOVERS=5 CANDIDATES=vantorel,reference,chromium
 # (also vantorel-nocomp, reference-nocomp: WebKit without accelerated compositing)
-# IDLE=vantorel,reference.
+# IDLE=vantorel,reference. VT_BENCH_REV=<commit> measures a clean export of
+# that commit instead of the working tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VT_BENCH_BUILD:-build-bench}
@@ -23,7 +24,14 @@ if [ "${1:-}" != "--measure" ]; then
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${extra[@]}"
   fi
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BENCH=ON >/dev/null
+  src=.
+  if [ -n "${VT_BENCH_REV:-}" ]; then
+    src="$build/src"
+    rm -rf "$src" && mkdir -p "$src"
+    git archive "$VT_BENCH_REV" | tar -x -C "$src"
+    echo "measuring $(git rev-parse --short "$VT_BENCH_REV") (clean export)"
+  fi
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BENCH=ON >/dev/null
   cmake --build "$build" --target bench_programs
   # A private /tmp keeps the single-instance socket apart from any other
   # Vantorel on this machine.
