@@ -97,6 +97,16 @@ Expected<App> AppBuilder::build(AppContext context) {
   // data folder, which only the server start may create.
   g_set_prgname(kProgramName);
   g_set_application_name(std::string(kProductName).c_str());
+
+  // Facilities first: a second copy hands over before it pays for the display,
+  // WebKit's web context and its GL set-up.
+  ShellHandle handle(core);
+  for (auto& f : core->facilities) {
+    auto step = f->on_build(handle);
+    if (!step) return Unexpected(step.error());
+    if (*step == BuildStep::kExitNow) end_process(0);
+  }
+
   if (!gtk_init_check(nullptr, nullptr))
     return Unexpected("failed to initialise GTK: cannot open the display");
   core->loop = g_main_loop_new(nullptr, FALSE);
@@ -104,13 +114,6 @@ Expected<App> AppBuilder::build(AppContext context) {
   detail::register_asset_scheme(core->context.assets);
   detail::cancel_downloads();
   set_default_icon(core->context.default_icon);
-
-  ShellHandle handle(core);
-  for (auto& f : core->facilities) {
-    auto step = f->on_build(handle);
-    if (!step) return Unexpected(step.error());
-    if (*step == BuildStep::kExitNow) end_process(0);
-  }
   return App(std::move(handle));
 }
 

@@ -18,7 +18,8 @@ enum class BuildStep {
 class Facility {
  public:
   virtual ~Facility() = default;
-  /// Runs while the application is built, in registration order, before any window exists.
+  /// Runs while the application is built, in registration order, before any window exists
+  /// and before GTK and WebKit are set up (a second copy leaves without paying for them).
   /// An error stops the build with that text.
   virtual Expected<BuildStep> on_build(const ShellHandle& app) = 0;
   /// Runs at the exit clean-up, after the exit event, in registration order.
