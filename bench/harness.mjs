@@ -14,7 +14,9 @@ const opts = {
   warmup: Number(env.WARMUP ?? 1),
   settleMs: Number(env.SETTLE_MS ?? 1000),
   idleSeconds: Number(env.IDLE_SECONDS ?? 10),
-  idleSettleMs: Number(env.IDLE_SETTLE_MS ?? 2000),
+  // The start-up tail (a JavaScriptCore helper thread winds down for ~20 s) is not idle.
+  idleSettleMs: Number(env.IDLE_SETTLE_MS ?? 20000),
+  idleEvery: Number(env.IDLE_EVERY ?? 1),
   idle: list(env.IDLE, 'vantorel,reference'),
   handovers: Number(env.HANDOVERS ?? 5),
   guardJson: env.GUARD_JSON,
@@ -37,7 +39,7 @@ for (let r = -opts.warmup; r < opts.rounds; r++) {
   const order = [...names.slice(k), ...names.slice(0, k)];
   const round = {};
   for (const n of order) {
-    round[n] = await measure(n, opts);
+    round[n] = await measure(n, { ...opts, round: r });
     const x = round[n];
     const brief = x.error
       ? `error: ${x.error}`

@@ -5,7 +5,8 @@
 # Never part of the tests. Settings (environment): ROUNDS=15 WARMUP=1
 # IDLE_SECONDS=10 SETTLE_MS=1000 HANDOVERS=5 CANDIDATES=vantorel,reference,chromium
 # (also vantorel-nocomp, reference-nocomp: WebKit without accelerated compositing)
-# IDLE=vantorel,reference. VT_BENCH_REV=<commit> measures a clean export of
+# IDLE=vantorel,reference IDLE_EVERY=1 (idle CPU in every n-th round)
+# IDLE_SETTLE_MS=20000 (wait before the idle window). VT_BENCH_REV=<commit> measures a clean export of
 # that commit instead of the working tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -28,8 +28,11 @@ How each figure is taken:
 - Second launch: \`hyperfine -N --warmup 1 --runs 5 vantorel\` in every round while the window
   shows the server page.
 - Idle CPU: CPU time (per-thread schedstat and the process's ticks) and wakeups (context
-  switches) of the candidate's own process over 10 s with the server page shown; web
-  processes are not counted.
+  switches) of the candidate's own process over 10 s with the server page shown, starting
+  21 s after the page's load event (a JavaScriptCore helper thread in the UI process winds
+  down for about 20 s after start-up, in the reference as well); web processes are not
+  counted. "Main and unnamed threads" are where the program's own code runs; the helper
+  threads of GLib and WebKit carry names (PressureMonitor, gmain, ...).
 - Guard: \`bench_guard\` (Google Benchmark); allocations counted by a replaced operator new.
 
 $(cat "$1")

@@ -77,7 +77,7 @@ export async function measure(name, opts) {
     everyone = run.beside ? [...own, run.beside.child.pid] : own;
     for (const pid of everyone) seen.set(pid, started(pid));
     Object.assign(out, memory(everyone));
-    if (opts.idle.includes(name)) {
+    if (opts.idle.includes(name) && opts.round % opts.idleEvery === 0) {
       // Let the start-up tail (font caches, the first GC) pass first.
       await sleep(opts.idleSettleMs);
       const before = cpu(root);

@@ -83,6 +83,7 @@ export function cpu(pid) {
   const f = statFields(`/proc/${pid}/stat`);
   const ticks = f ? Number(f[11]) + Number(f[12]) : 0;
   const threads = new Map();
+  const process = comm(pid);
   let tids = [];
   try {
     tids = fs.readdirSync(`/proc/${pid}/task`);
@@ -95,8 +96,11 @@ export function cpu(pid) {
     const switches =
       Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(status)?.[1] || 0) +
       Number(/nonvoluntary_ctxt_switches:\s+(\d+)/.exec(status)?.[1] || 0);
+    const name = (read(`/proc/${pid}/task/${tid}/comm`) || '?').trim();
     threads.set(tid, {
-      name: tid === String(pid) ? 'main' : (read(`/proc/${pid}/task/${tid}/comm`) || '?').trim(),
+      name: tid === String(pid) ? 'main' : name,
+      // Threads the program or a library left unnamed carry the program's name.
+      unnamed: tid !== String(pid) && name === process,
       ns: sched ? Number(sched.split(' ')[0]) : 0,
       switches,
     });
@@ -104,10 +108,13 @@ export function cpu(pid) {
   return { ticks, threads };
 }
 
-/// What happened between two cpu() readings: ms of CPU, wakeups, busiest threads.
+/// What happened between two cpu() readings: ms of CPU, wakeups, wakeups of
+/// the main and unnamed threads (where the program's own code runs; the
+/// libraries' helper threads are named), and the threads that woke.
 export function cpuDelta(before, after, ticksPerSecond = 100) {
   let ns = 0;
   let wakeups = 0;
+  let own = 0;
   const busy = [];
   for (const [tid, t] of after.threads) {
     const b = before.threads.get(tid) || { ns: 0, switches: 0 };
@@ -115,12 +122,14 @@ export function cpuDelta(before, after, ticksPerSecond = 100) {
     const dsw = t.switches - b.switches;
     ns += dns;
     wakeups += dsw;
+    if (t.name === 'main' || t.unnamed) own += dsw;
     if (dsw > 0 || dns > 0) busy.push(`${t.name}:${dsw}`);
   }
   return {
     ms: ns / 1e6,
     tickMs: ((after.ticks - before.ticks) * 1000) / ticksPerSecond,
     wakeups,
+    ownWakeups: own,
     busy: busy.sort().join(' '),
   };
 }

@@ -106,14 +106,17 @@ export function report(rounds, names, opts) {
     goals.push(['vantorel: second launch < 50 ms', `${hand.median.toFixed(1)} ms`,
       hand.median < 50 ? 'met' : 'MISSED']);
 
-  out.push(`\n### 5. CPU of the program's own process while idle, over ${opts.idleSeconds} s\n`);
+  out.push(`\n### 5. CPU of the program's own process while idle, over ${opts.idleSeconds} s, ` +
+    `${(opts.settleMs + opts.idleSettleMs) / 1000} s after the page's load event\n`);
   const idleRows = opts.idle.filter(has).map((n) => {
     const last = col(rounds, n, (x) => x.idle).filter(Boolean).at(-1);
     return [n, fmt(s(n, (x) => x.idle?.ms), 2), fmt(s(n, (x) => x.idle?.tickMs)),
-      fmt(s(n, (x) => x.idle?.wakeups)), last?.busy || '—'];
+      fmt(s(n, (x) => x.idle?.wakeups)), fmt(s(n, (x) => x.idle?.ownWakeups)),
+      String(s(n, (x) => x.idle?.ms)?.n ?? 0), last?.busy || '—'];
   });
   out.push(table(['candidate', 'CPU ms (schedstat)', 'CPU ms (ticks)', 'wakeups',
-    'threads that woke in the last round (name:wakeups)'], idleRows));
+    'wakeups of main and unnamed threads', 'rounds',
+    'threads that woke in the last sample (name:wakeups)'], idleRows));
   for (const n of opts.idle.filter((x) => x.startsWith('vantorel') && has(x))) {
     const ref = n.replace('vantorel', 'reference');
     const w = s(n, (x) => x.idle?.wakeups);
@@ -122,6 +125,10 @@ export function report(rounds, names, opts) {
       goals.push([`${n}: no CPU while idle (whole UI process, library threads included)`,
         `${ms.median.toFixed(2)} ms, ${w.median} wakeups`,
         ms.median === 0 && w.median === 0 ? 'met' : 'MISSED']);
+    const own = s(n, (x) => x.idle?.ownWakeups);
+    if (own)
+      goals.push([`${n}: no wakeups while idle on the main and unnamed threads (its own code)`,
+        `${own.median} (max ${own.max})`, own.median === 0 ? 'met' : 'MISSED']);
     const rw = s(ref, (x) => x.idle?.wakeups);
     if (w && rw)
       goals.push([`${n}: idle wakeups not above ${ref}'s (the GTK/WebKit floor)`,
