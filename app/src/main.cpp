@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   auto launch = std::make_shared<LaunchRecord>(record_launch(argc, argv));
   AppBuilder builder;
   builder.facility(std::make_unique<SingleInstanceFacility>(on_second_instance));
-  // UPDATER: registered second, no options of its own.
-  // DIALOGS: registered third.
+  // The updater takes all its settings from the context and the dialogs live in
+  // the shell, so neither needs a facility of its own here.
   builder.manage(std::make_shared<Server>());
   builder.manage(launch);
   builder.setup(setup_app);
