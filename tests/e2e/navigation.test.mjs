@@ -126,7 +126,8 @@ test('the window follows only allowed navigations and opens nothing else', async
     await beacon(home, `${step}-ready`);
     click(win);
     await beacon(home, `${step}-clicked`, { timeoutMs: 5000, win });
-    await beacon(home, step, { win });
+    // A download that is not cut off runs for 20 s.
+    await beacon(home, step, { timeoutMs: 30000, win });
     assert.deepEqual(findWindows(pid, '.*'), [win], `one visible window of Vantorel after the ${step} click`);
     assert.deepEqual(visibleWindows(), windowsAtStart, `no window appeared on the display after the ${step} click`);
   }
