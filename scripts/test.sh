@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs all tests: installs missing packages, builds, starts Xvfb
-# when there is no display, and runs ctest.
+# when there is no display, and runs ctest. A second stage builds the unit
+# tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and
+# runs them again (VT_SKIP_SANITIZE=1 leaves that stage out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,5 +21,10 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
-cd build
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd build && ctest --output-on-failure -j "$(nproc)" "$@")
+
+if [ -z "${VT_SKIP_SANITIZE:-}" ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_SANITIZE=ON
+  cmake --build build-asan --target unit_tests -j "$(nproc)"
+  (cd build-asan && ctest --output-on-failure -j "$(nproc)" -L unit)
+fi
