@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-${VT_FUZZ_SECONDS:-60}}"
 shift || true
 all_targets=(url guard runtime_json manifest signature version stamp handover assets)
-targets=("${@:-${all_targets[@]}}")
-if [ "$#" -eq 0 ]; then targets=("${all_targets[@]}"); fi
+if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVT_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
