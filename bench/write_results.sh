@@ -21,8 +21,11 @@ How each figure is taken:
   server is started beside them, ready before the launch.
 - Chromium: \`chromium --no-sandbox --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --user-data-dir=<empty folder> --app=<server page>\`.
-- Memory: PSS and RSS from /proc/<pid>/smaps_rollup, summed over the candidate's process tree
-  and the Node server, 1 s after the page's load event.
+- Memory: PSS, RSS and anonymous memory from /proc/<pid>/smaps_rollup, summed over the
+  candidate's process tree and the Node server, 1 s after the page's load event. PSS divides
+  each shared page among all processes mapping it, so it drops while other programs using
+  the same libraries run (other WebKit programs ran on this machine during some rounds);
+  the per-round ratios cancel most of that, and anonymous memory is not affected by it.
 - Exit: SIGTERM to the candidate until it, its web processes (and for Vantorel, the Node
   server it started) have all ended; polled every 0.5 ms.
 - Second launch: \`hyperfine -N --warmup 1 --runs 5 vantorel\` in every round while the window

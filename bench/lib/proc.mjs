@@ -54,13 +54,14 @@ export function comm(pid) {
   return (read(`/proc/${pid}/comm`) || '?').trim();
 }
 
-/// PSS, RSS and USS (private pages only, which other processes mapping the
-/// same libraries do not change) in kB summed over the processes, how many
-/// were read, and the PSS of each ("name:kB").
+/// PSS, RSS and anonymous memory in kB summed over the processes, how many
+/// were read, and the PSS of each ("name:kB"). PSS (and "private" pages)
+/// change with every other process that maps the same libraries; anonymous
+/// memory (heaps, buffers) does not.
 export function memory(pids) {
   let pss = 0;
   let rss = 0;
-  let uss = 0;
+  let anon = 0;
   let count = 0;
   const parts = [];
   for (const pid of pids) {
@@ -69,12 +70,11 @@ export function memory(pids) {
     const p = Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] || 0);
     pss += p;
     rss += Number(/^Rss:\s+(\d+)/m.exec(text)?.[1] || 0);
-    uss += Number(/^Private_Clean:\s+(\d+)/m.exec(text)?.[1] || 0);
-    uss += Number(/^Private_Dirty:\s+(\d+)/m.exec(text)?.[1] || 0);
+    anon += Number(/^Anonymous:\s+(\d+)/m.exec(text)?.[1] || 0);
     parts.push(`${comm(pid)}:${p}`);
     count++;
   }
-  return { pssKb: pss, rssKb: rss, ussKb: uss, processes: count, parts: parts.join(' ') };
+  return { pssKb: pss, rssKb: rss, anonKb: anon, processes: count, parts: parts.join(' ') };
 }
 
 /// CPU of one process: the whole process in clock ticks (exited threads

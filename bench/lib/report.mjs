@@ -40,7 +40,7 @@ export function report(rounds, names, opts) {
   out.push(
     table(
       ['candidate', 'start page loaded ms', 'window GET ms', 'server page loaded ms',
-       'PSS MB', 'RSS MB', 'USS MB', 'processes', 'exit ms', 'failed rounds'],
+       'PSS MB', 'RSS MB', 'anonymous MB', 'processes', 'exit ms', 'failed rounds'],
       names.map((n) => [
         n,
         fmt(s(n, (x) => x.startPage)),
@@ -48,7 +48,7 @@ export function report(rounds, names, opts) {
         fmt(s(n, (x) => x.serverPage)),
         fmt(s(n, (x) => x.pssKb / MB), 1),
         fmt(s(n, (x) => x.rssKb / MB), 1),
-        fmt(s(n, (x) => x.ussKb / MB), 1),
+        fmt(s(n, (x) => x.anonKb / MB), 1),
         fmt(s(n, (x) => x.processes)),
         fmt(s(n, (x) => x.exit), 1),
         String(rounds.filter((r) => r[n]?.error).length),
@@ -74,8 +74,8 @@ export function report(rounds, names, opts) {
     pair(v, ref, `${v} / ${ref}: PSS`, (x, y) => x.pssKb / y.pssKb);
     const extra = pair(v, ref, `${v} − ${ref}: PSS MB`, (x, y) => (x.pssKb - y.pssKb) / MB, 1);
     const vsChromium = pair(v, 'chromium', `${v} / chromium: PSS`, (x, y) => x.pssKb / y.pssKb);
-    pair(v, ref, `${v} − ${ref}: USS MB`, (x, y) => (x.ussKb - y.ussKb) / MB, 1);
-    pair(v, 'chromium', `${v} / chromium: USS`, (x, y) => x.ussKb / y.ussKb);
+    pair(v, ref, `${v} − ${ref}: anonymous MB`, (x, y) => (x.anonKb - y.anonKb) / MB, 1);
+    pair(v, 'chromium', `${v} / chromium: anonymous`, (x, y) => x.anonKb / y.anonKb);
     pair(v, 'chromium', `${v} / chromium: RSS`, (x, y) => x.rssKb / y.rssKb);
     const tag = (ok) => (ok ? 'met' : 'MISSED');
     if (launchGoal)
@@ -129,10 +129,11 @@ export function report(rounds, names, opts) {
     if (own)
       goals.push([`${n}: no wakeups while idle on the main and unnamed threads (its own code)`,
         `${own.median} (max ${own.max})`, own.median === 0 ? 'met' : 'MISSED']);
-    const rw = s(ref, (x) => x.idle?.wakeups);
-    if (w && rw)
-      goals.push([`${n}: idle wakeups not above ${ref}'s (the GTK/WebKit floor)`,
-        `${w.median} vs ${rw.median}`, w.median <= rw.median ? 'met' : 'MISSED']);
+    const rown = s(ref, (x) => x.idle?.ownWakeups);
+    if (own && rown)
+      goals.push([`${n}: idle wakeups of main and unnamed threads not above ${ref}'s ` +
+        '(what GTK and WebKit do by themselves)',
+        `${own.median} vs ${rown.median}`, own.median <= rown.median ? 'met' : 'MISSED']);
   }
 
   const guard = guardRows(opts.guardJson);
