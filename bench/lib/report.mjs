@@ -82,7 +82,8 @@ export function report(rounds, names, opts) {
       goals.push([`${v}: server page ≤ 1.05 × (${ref} + ${kPacingMs} ms)`,
         `${launchGoal.median.toFixed(2)}`, tag(launchGoal.median <= 1.05)]);
     if (extra)
-      goals.push([`${v}: PSS ≤ ${ref} + 10 MB`, `+${extra.median.toFixed(1)} MB`,
+      goals.push([`${v}: PSS ≤ ${ref} + 10 MB`,
+        `${extra.median >= 0 ? '+' : ''}${extra.median.toFixed(1)} MB`,
         tag(extra.median <= 10)]);
     if (vsChromium)
       goals.push([`${v}: PSS ≤ 0.6 × chromium`, vsChromium.median.toFixed(2),
