@@ -5,8 +5,8 @@
 #include <string>
 
 #include "context/assets.h"
+#include "core/utf8.h"
 #include "fuzz_check.h"
-#include "supervisor/utf8.h"
 
 namespace {
 

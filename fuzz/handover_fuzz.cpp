@@ -1,18 +1,15 @@
 // The hand-over message a second launch sends: decoding accepts exactly valid
-// UTF-8 (checked against the supervisor's own validator), splitting and
-// encoding give back the text, and anything encoded decodes.
+// UTF-8, splitting and encoding give back the text, and anything encoded decodes.
 
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "fuzz_check.h"
 #include "single_instance/handover_message.h"
-#include "single_instance/utf8_text.h"
-#include "supervisor/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   const std::string_view bytes = vt::fuzz::as_text(data, size);
-  VT_FUZZ_CHECK(vt::utf8_is_valid(bytes) == vt::is_valid_utf8(bytes));
   const auto h = vt::decode_handover(bytes);
   VT_FUZZ_CHECK(h.has_value() == vt::is_valid_utf8(bytes));
   if (h) {

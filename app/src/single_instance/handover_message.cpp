@@ -1,21 +1,21 @@
 #include "single_instance/handover_message.h"
 
-#include "single_instance/utf8_text.h"
+#include "core/utf8.h"
 
 namespace vt {
 
 std::string encode_handover(std::string_view cwd, const std::vector<std::string>& args) {
-  std::string out = utf8_replace_invalid(cwd);
+  std::string out = utf8_lossy(cwd);
   out.append(2, '\0');
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += '\0';
-    out += utf8_replace_invalid(args[i]);
+    out += utf8_lossy(args[i]);
   }
   return out;
 }
 
 std::optional<Handover> decode_handover(std::string_view bytes) {
-  if (!utf8_is_valid(bytes)) return std::nullopt;
+  if (!is_valid_utf8(bytes)) return std::nullopt;
   return split_handover(bytes);
 }
 

@@ -8,9 +8,9 @@
 
 #include "core/paths.h"
 #include "core/unique_fd.h"
+#include "core/utf8.h"
 #include "supervisor/file_checks.h"
 #include "supervisor/messages.h"
-#include "supervisor/utf8.h"
 
 namespace vt {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "supervisor/file_checks.h"
 #include "supervisor/messages.h"
-#include "supervisor/utf8.h"
 
 namespace vt {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "core/unique_fd.h"
-#include "supervisor/utf8.h"
+#include "core/utf8.h"
 
 namespace vt {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/io_error.h"
 #include "core/paths.h"
 #include "core/unique_fd.h"
+#include "core/utf8.h"
 #include "supervisor/create_dirs.h"
 #include "supervisor/exit_status.h"
 #include "supervisor/find_node.h"
@@ -21,7 +22,6 @@
 #include "supervisor/runtime_info.h"
 #include "supervisor/server_port.h"
 #include "supervisor/spawn_child.h"
-#include "supervisor/utf8.h"
 
 namespace vt {
 namespace {

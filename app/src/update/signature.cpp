@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "supervisor/utf8.h"
+#include "core/utf8.h"
 #include "update/version.h"
 
 namespace vt {

@@ -10,7 +10,7 @@
 
 #include "core/paths.h"
 #include "core/unique_fd.h"
-#include "supervisor/utf8.h"
+#include "core/utf8.h"
 #include "update/unicode_space.h"
 
 namespace vt {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/identity.h"
+#include "core/utf8.h"
 #include "single_instance/socket_path.h"
-#include "single_instance/utf8_text.h"
 
 namespace vt {
 namespace {
@@ -109,8 +109,8 @@ TEST(Utf8Text, ReplacesEachMaximalIllFormedPart) {
       {"\xC3\xA9", "\xC3\xA9"},
   };
   for (const auto& [in, out] : cases) {
-    EXPECT_EQ(utf8_replace_invalid(in), out);
-    EXPECT_EQ(utf8_is_valid(in), in == out);
+    EXPECT_EQ(utf8_lossy(in), out);
+    EXPECT_EQ(is_valid_utf8(in), in == out);
   }
 }
 

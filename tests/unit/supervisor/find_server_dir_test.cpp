@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
 #include "search_table.h"
-#include "supervisor/utf8.h"
 
 namespace vt {
 namespace {

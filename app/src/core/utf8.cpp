@@ -1,4 +1,4 @@
-#include "supervisor/utf8.h"
+#include "core/utf8.h"
 
 #include <cstddef>
 
