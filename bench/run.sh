@@ -7,7 +7,9 @@
 # (also vantorel-nocomp, reference-nocomp: WebKit without accelerated compositing)
 # IDLE=vantorel,reference IDLE_EVERY=1 (idle CPU in every n-th round)
 # IDLE_SETTLE_MS=20000 (wait before the idle window). VT_BENCH_REV=<commit> measures a clean export of
-# that commit instead of the working tree.
+# that commit instead of the working tree. VT_BENCH_BUILD=<folder> (default
+# build-bench); `--measure` skips installing and building and measures what is
+# built there (run it as root inside `unshare --mount` with its own /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VT_BENCH_BUILD:-build-bench}
