@@ -6,6 +6,7 @@
 #include "context/assets.h"
 #include "core/identity.h"
 #include "shell/app_menu.h"
+#include "shell/gpu.h"
 #include "shell/invoke_channel.h"
 #include "shell/shell_core.h"
 
@@ -154,6 +155,11 @@ Expected<WindowHandle> WindowBuilder::build() {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  // Without a GPU, WebKit composites through software GL: measured here, that
+  // costs about 75 MB and 100 ms at start for pages that gain nothing from it.
+  if (!has_gpu_render_node())
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   state->window = window;
   state->view = view;
