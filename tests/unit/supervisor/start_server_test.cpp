@@ -169,9 +169,23 @@ TEST_F(StartServer, KilledBySignal) {
 }
 
 TEST_F(StartServer, ExitBeatsAReadyAddressInTheSamePass) {
+  // The child has ended (not yet reaped) and runtime.json names an address that
+  // answers: the pass polls before it reads the file, so the exit wins. Set up
+  // by hand because a real server cannot write and exit in one atomic step.
   test::TestListener l([](int fd) { test::send_text(fd, "HTTP/1.1 200 OK\r\n\r\n"); });
-  setenv("FIXTURE_URL", l.url().c_str(), 1);
-  const auto r = run("write-then-exit");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(3);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0);
+  test::make_dirs(*app.data_dir);
+  // The child's own pid, so that stopping afterwards runs no kill command.
+  test::write_file(runtime_path(), nlohmann::json{{"url", l.url()}, {"pid", pid}}.dump());
+  {
+    std::lock_guard<std::mutex> lock(app.state.mutex);
+    app.state.child = ChildProcess{pid, std::nullopt};
+  }
+  const auto r = wait_for_server(app.state, *app.data_dir, steady_clock::now(), kShortLimit);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(),
             "The Vantorel server stopped right away (exit status: 3). Details: " + log_path());
