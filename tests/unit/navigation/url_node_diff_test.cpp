@@ -216,8 +216,8 @@ bool has_double_dot_segment(const std::string& input) {
 
 // Node.js 20's URL (Ada) departs from the standard's path state where ".."
 // segments empty the path: for non-special schemes it drops the final empty
-// segment ("sc:/a/../.." gives "sc:" where the standard gives "sc:/", as the
-// web-platform entry "non-spec:/a/..//" -> "non-spec:/.//" shows), and for
+// segment ("sc:/a/../.." gives "sc:" where the standard gives "sc:/"; the
+// web-platform URL tests expect "sc:/a/..//" to give "sc:/.//"), and for
 // file URLs it will not pop a first segment such as "u:p" that merely starts
 // like a drive letter. Such inputs are counted apart when the rest agrees;
 // url_test.cpp pins the standard's result for both.
