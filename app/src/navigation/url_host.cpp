@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "navigation/percent_encode.h"
+#include "navigation/url_code_points.h"
 #include "navigation/url_idna.h"
 
 namespace vt {
@@ -23,31 +24,6 @@ int hex_digit_value(char c) {
   if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
-}
-
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00:
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 std::vector<std::string_view> split_on_dots(std::string_view s) {

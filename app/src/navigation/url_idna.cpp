@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "navigation/url_code_points.h"
+
 namespace vt {
 
 namespace {
@@ -32,27 +34,6 @@ std::string ascii_lowercase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = ascii_lower(c);
   return out;
-}
-
-bool is_forbidden_domain_code_point(unsigned char c) {
-  if (c <= 0x20 || c == 0x7F || c == '%') return true;
-  switch (c) {
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Labels split at "." and at the three other full stops.
