@@ -43,10 +43,12 @@ async function waitFor(what, probe, ms = 10000) {
   throw new Error(`timed out after ${ms} ms waiting for ${what}`);
 }
 
+/// Which socket file is at the path, or null. The inode number alone is not
+/// enough: ext4 hands a freed inode number to the next file at once.
 function socketIno() {
   try {
-    const st = fs.lstatSync(SOCKET);
-    return st.isSocket() ? st.ino : null;
+    const st = fs.lstatSync(SOCKET, { bigint: true });
+    return st.isSocket() ? `${st.ino}:${st.ctimeNs}` : null;
   } catch {
     return null;
   }
