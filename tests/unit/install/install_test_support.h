@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the install tests: temporary folders, files, and tar.gz
+// Helpers shared by the install tests: files with permission bits, and tar.gz
 // archives built entry by entry with libarchive.
 
 #include <archive.h>
@@ -21,45 +21,14 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "support/files.h"
 
 namespace vt::test {
 
-/// A fresh folder under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = "/tmp/vt-install-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return join_path(path_, name); }
-
- private:
-  std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& content, mode_t mode = 0644) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("cannot write " + path);
-  }
+/// Writes `content` to `path` with the permission bits `mode`.
+inline void write_file(const std::string& path, std::string_view content, mode_t mode) {
+  write_file(path, content);
   ::chmod(path.c_str(), mode);
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline bool exists(const std::string& path) {

@@ -28,11 +28,11 @@ std::string read_all(int fd) {
 TEST(TryHandOver, NobodyListeningMakesTheFirstCopy) {
   TempDir tmp;
   // A socket left by a killed copy: bound, then closed without removal.
-  const std::string stale = tmp.path("stale.sock");
+  const std::string stale = tmp / "stale.sock";
   test::plain_listener(stale).reset();
   ASSERT_TRUE(fs::exists(stale));
 
-  const std::string cases[] = {tmp.path("absent.sock"), tmp.path("no/such/dir.sock"), stale};
+  const std::string cases[] = {tmp / "absent.sock", tmp / "no/such/dir.sock", stale};
   for (const auto& path : cases) {
     EXPECT_EQ(try_hand_over(path, "/w", {"prog"}), HandOverResult::kFirstCopy) << path;
     EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
@@ -46,7 +46,7 @@ TEST(TryHandOver, PathThatDoesNotFitIsAnOrdinaryCopy) {
 
 TEST(TryHandOver, SendsTheMessageToARunningCopy) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   UniqueFd server = test::plain_listener(path);
   ASSERT_TRUE(server.valid());
   // Larger than the write buffer and the socket buffer, so it goes out in
@@ -64,7 +64,7 @@ TEST(TryHandOver, SendsTheMessageToARunningCopy) {
 
 TEST(TryHandOver, WriteFailureIsAnOrdinaryCopyAndRaisesNoSigpipe) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   UniqueFd server = test::plain_listener(path);
   ASSERT_TRUE(server.valid());
   auto closer = std::async(std::launch::async, [&] {
@@ -82,8 +82,8 @@ TEST(TryHandOver, WriteFailureIsAnOrdinaryCopyAndRaisesNoSigpipe) {
 TEST(TryHandOver, AnotherUsersListenerGetsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
   TempDir tmp;
-  const std::string dir = tmp.path("other");
-  ASSERT_EQ(::chmod(tmp.dir().c_str(), 0755), 0);
+  const std::string dir = tmp / "other";
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
   ASSERT_EQ(::chown(dir.c_str(), test::kNobody, test::kNobody), 0);
   const std::string path = dir + "/si.sock";
@@ -113,8 +113,8 @@ TEST(TryHandOver, AnotherUsersListenerGetsNothing) {
 TEST(TryHandOver, AnotherUserCannotReachAnOwnerOnlySocket) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a launch as another user";
   TempDir tmp;
-  ASSERT_EQ(::chmod(tmp.dir().c_str(), 0755), 0);
-  const std::string path = tmp.path("si.sock");
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+  const std::string path = tmp / "si.sock";
   auto fd = listen_owner_only(path);
   ASSERT_TRUE(fd) << fd.error();
   const int result =

@@ -17,7 +17,7 @@ TEST(LaunchInfo, WorkingDirectory) {
 
 TEST(LaunchInfo, DeletedWorkingDirectoryIsEmpty) {
   test::TempDir tmp;
-  const std::string gone = tmp.path("gone");
+  const std::string gone = tmp / "gone";
   ASSERT_TRUE(std::filesystem::create_directory(gone));
   // In a child, so this process keeps its own working directory.
   const pid_t pid = ::fork();

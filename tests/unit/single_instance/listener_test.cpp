@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using test::Recorder;
 using test::TempDir;
 
@@ -32,7 +33,7 @@ std::unique_ptr<Listener> start_recording(const std::string& path, Recorder& rec
 
 TEST(Listener, ReceivesHandOversInOrder) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   Recorder rec;
   auto listener = start_recording(path, rec);
   ASSERT_TRUE(listener);
@@ -50,7 +51,7 @@ TEST(Listener, ReceivesHandOversInOrder) {
 
 TEST(Listener, RawMessagesAreSplitOrDropped) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   Recorder rec;
   auto listener = start_recording(path, rec);
   ASSERT_TRUE(listener);
@@ -72,7 +73,7 @@ TEST(Listener, RawMessagesAreSplitOrDropped) {
 
 TEST(Listener, SenderThatNeverClosesDoesNotBlockLaterHandOvers) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   Recorder rec;
   auto listener = start_recording(path, rec);
   ASSERT_TRUE(listener);
@@ -92,7 +93,7 @@ TEST(Listener, SenderThatNeverClosesDoesNotBlockLaterHandOvers) {
 
 TEST(Listener, ServesOneConnectionAtATime) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
   Recorder rec;
@@ -115,7 +116,7 @@ TEST(Listener, ServesOneConnectionAtATime) {
 
 TEST(Listener, SocketIsOwnerOnlyAndRemovedAtCleanUp) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   Recorder rec;
   auto listener = start_recording(path, rec);
   ASSERT_TRUE(listener);
@@ -125,15 +126,15 @@ TEST(Listener, SocketIsOwnerOnlyAndRemovedAtCleanUp) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_uid, ::geteuid());
   // Nothing of the private bind folder is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 
   // Clean-up must not wait for a sender that never closes.
   UniqueFd idle = test::connect_to(path);
   ASSERT_TRUE(idle.valid());
   auto slow = Listener::start(
-      tmp.path("slow.sock"), [](const auto&, const auto&) {}, 60s);
+      tmp / "slow.sock", [](const auto&, const auto&) {}, 60s);
   ASSERT_TRUE(slow);
-  UniqueFd idle_slow = test::connect_to(tmp.path("slow.sock"));
+  UniqueFd idle_slow = test::connect_to(tmp / "slow.sock");
   ASSERT_TRUE(idle_slow.valid());
   std::this_thread::sleep_for(50ms);
   const auto t0 = std::chrono::steady_clock::now();
@@ -141,14 +142,14 @@ TEST(Listener, SocketIsOwnerOnlyAndRemovedAtCleanUp) {
   listener.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
   EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path("slow.sock"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "slow.sock")));
   // With the file gone, the next launch is a first copy.
   EXPECT_EQ(try_hand_over(path, "/w", {"p"}), HandOverResult::kFirstCopy);
 }
 
 TEST(Listener, DoesNotTakeOverAnExistingPath) {
   TempDir tmp;
-  const std::string path = tmp.path("si.sock");
+  const std::string path = tmp / "si.sock";
   Recorder rec;
   auto first = start_recording(path, rec);
   ASSERT_TRUE(first);
@@ -165,13 +166,21 @@ TEST(Listener, DoesNotTakeOverAnExistingPath) {
 TEST(Listener, IgnoresPeersOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
   TempDir tmp;
-  ASSERT_EQ(::chmod(tmp.dir().c_str(), 0755), 0);
-  const std::string path = tmp.path("si.sock");
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+  const std::string path = tmp / "si.sock";
   Recorder rec;
   auto listener = start_recording(path, rec);
   ASSERT_TRUE(listener);
+  // 1 when the other user cannot connect. Once connected, the send may fail
+  // or not, depending on how soon the listener hangs up.
   const auto send_as_nobody = [&] {
-    return test::run_as_nobody([&] { return test::send_raw(path, "/x\0\0evil"s) ? 0 : 1; });
+    return test::run_as_nobody([&] {
+      UniqueFd fd = test::connect_to(path);
+      if (!fd.valid()) return 1;
+      const std::string_view evil = "/x\0\0evil"sv;
+      (void)::send(fd.get(), evil.data(), evil.size(), MSG_NOSIGNAL);
+      return 0;
+    });
   };
   // As created, another user cannot even connect.
   EXPECT_EQ(send_as_nobody(), 1);

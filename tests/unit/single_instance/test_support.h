@@ -14,26 +14,9 @@
 
 #include "core/unique_fd.h"
 #include "single_instance/handover_message.h"
+#include "support/files.h"
 
 namespace vt::test {
-
-/// A fresh folder below /tmp (short enough for socket paths), removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/si-test-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string path(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& dir() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 /// A connected client socket to `path`, or an invalid fd.
 inline UniqueFd connect_to(const std::string& path) {

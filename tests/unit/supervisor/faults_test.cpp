@@ -33,16 +33,7 @@ class Faults : public ::testing::Test {
   }
   void TearDown() override { stop_server(app); }
 
-  SearchInputs inputs() const {
-    SearchInputs in;
-    const std::string node = test::real_node();
-    in.getenv = [node](const std::string& name) -> std::optional<std::string> {
-      if (name == "VT_NODE") return node;
-      if (name == "VT_DIR") return test::fixture_server_dir();
-      return std::nullopt;
-    };
-    return in;
-  }
+  SearchInputs inputs() const { return test::fixture_inputs(); }
   /// The child's pid once start_server has stored it; -1 after `limit`.
   pid_t child_pid(milliseconds limit = milliseconds(5000)) {
     for (auto end = steady_clock::now() + limit; steady_clock::now() < end;) {

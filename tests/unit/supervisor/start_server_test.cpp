@@ -35,16 +35,7 @@ class StartServer : public ::testing::Test {
   void TearDown() override { stop_server(app); }
 
   /// Search inputs that find the real Node and the fixture server.
-  SearchInputs inputs() const {
-    SearchInputs in;
-    const std::string node = test::real_node();
-    in.getenv = [node](const std::string& name) -> std::optional<std::string> {
-      if (name == "VT_NODE") return node;
-      if (name == "VT_DIR") return test::fixture_server_dir();
-      return std::nullopt;
-    };
-    return in;
-  }
+  SearchInputs inputs() const { return test::fixture_inputs(); }
 
   Expected<std::string> run(const char* mode, milliseconds limit = kServerAnswerLimit) {
     setenv("FIXTURE_MODE", mode, 1);

@@ -62,7 +62,10 @@ class StopServer : public ::testing::Test {
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
   }
   std::string record() const { return root / "kill-record"; }
-  std::string recorded() const { return test::read_file(record()); }
+  /// What the recording kill wrote; empty when it never ran.
+  std::string recorded() const {
+    return std::filesystem::exists(record()) ? test::read_file(record()) : std::string();
+  }
 
   pid_t sleeper() {
     sleepers.push_back(spawn_sleep());
@@ -199,13 +202,7 @@ TEST_F(StopServer, RealServerKilledReapedAndRuntimeJsonKept) {
   use_recording_kill();
   app.data_dir = root / "data/com.quellwick.vantorel";
   setenv("FIXTURE_MODE", "ready", 1);
-  SearchInputs in;
-  const std::string node = test::real_node();
-  in.getenv = [node](const std::string& name) -> std::optional<std::string> {
-    if (name == "VT_NODE") return node;
-    if (name == "VT_DIR") return test::fixture_server_dir();
-    return std::nullopt;
-  };
+  const SearchInputs in = test::fixture_inputs();
   ASSERT_TRUE(start_server(app, in).ok());
   pid_t pid;
   {
@@ -228,13 +225,7 @@ TEST_F(StopServer, ServerPidFromRuntimeJsonGetsSigterm) {
   const pid_t foreign = sleeper();
   setenv("FIXTURE_MODE", "ready", 1);
   setenv("FIXTURE_PID", std::to_string(foreign).c_str(), 1);
-  SearchInputs in;
-  const std::string node = test::real_node();
-  in.getenv = [node](const std::string& name) -> std::optional<std::string> {
-    if (name == "VT_NODE") return node;
-    if (name == "VT_DIR") return test::fixture_server_dir();
-    return std::nullopt;
-  };
+  const SearchInputs in = test::fixture_inputs();
   ASSERT_TRUE(start_server(app, in).ok());
   stop_server(app);
   int status = 0;
@@ -246,13 +237,7 @@ TEST_F(StopServer, ServerPidFromRuntimeJsonGetsSigterm) {
 TEST_F(StopServer, StopDuringTheWaitEndsItWithTheTimeoutMessage) {
   app.data_dir = root / "data/com.quellwick.vantorel";
   setenv("FIXTURE_MODE", "noport", 1);
-  SearchInputs in;
-  const std::string node = test::real_node();
-  in.getenv = [node](const std::string& name) -> std::optional<std::string> {
-    if (name == "VT_NODE") return node;
-    if (name == "VT_DIR") return test::fixture_server_dir();
-    return std::nullopt;
-  };
+  const SearchInputs in = test::fixture_inputs();
   auto waiting =
       std::async(std::launch::async, [&] { return start_server(app, in, milliseconds(2500)); });
   std::this_thread::sleep_for(milliseconds(1000));

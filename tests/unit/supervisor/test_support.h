@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the supervisor tests: temporary folders, a fake application
-// handle, the real Node executable and small TCP listeners.
+// Helpers shared by the supervisor tests: a fake application handle, the real Node executable and
+// small TCP listeners.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,44 +26,11 @@
 
 #include "core/app_handle.h"
 #include "core/paths.h"
+#include "supervisor/search_inputs.h"
 #include "supervisor/server_state.h"
+#include "support/files.h"
 
 namespace vt::test {
-
-/// A fresh folder under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = "/tmp/vt-supervisor-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return join_path(path_, name); }
-
- private:
-  std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline void make_dirs(const std::string& path) { std::filesystem::create_directories(path); }
 
@@ -103,6 +70,18 @@ inline std::string real_node() {
 /// The folder of the fixture server program.
 inline std::string fixture_server_dir() {
   return std::string(VT_SOURCE_DIR) + "/tests/fixtures/servers/behaviours";
+}
+
+/// Search inputs that find the machine's Node and the fixture server.
+inline SearchInputs fixture_inputs() {
+  SearchInputs in;
+  const std::string node = real_node();
+  in.getenv = [node](const std::string& name) -> std::optional<std::string> {
+    if (name == "VT_NODE") return node;
+    if (name == "VT_DIR") return fixture_server_dir();
+    return std::nullopt;
+  };
+  return in;
 }
 
 /// A TCP listener on 127.0.0.1 that hands each connection to `handler` on its

@@ -229,11 +229,11 @@ TEST(CheckRelease, RefusesACertificateOutsideTheSystemStore) {
   test::TempDir dir;
   ASSERT_EQ(test::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                       "-keyout", dir.file("key.pem"), "-out", dir.file("cert.pem")}),
+                       "-keyout", dir / "key.pem", "-out", dir / "cert.pem"}),
             0);
   test::EndpointServer server(
-      json{{"/latest.json", {{"status", 200}, {"json", manifest("0.3.0")}}}}, dir.file("key.pem"),
-      dir.file("cert.pem"));
+      json{{"/latest.json", {{"status", 200}, {"json", manifest("0.3.0")}}}}, dir / "key.pem",
+      dir / "cert.pem");
   auto r = check_release(config(server, {"/latest.json"}));
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("https://127.0.0.1:"), std::string::npos) << r.error();

@@ -18,15 +18,15 @@ TEST(Download, FetchesAndVerifiesTheArchive) {
   for (int i = 0; i < 20000; ++i) archive += static_cast<char>(i * 7919 % 256);
   std::string tampered = archive;
   tampered[100] ^= 0x20;
-  test::write_file(dir.file("good.tar.gz"), archive);
-  test::write_file(dir.file("tampered.tar.gz"), tampered);
+  test::write_file(dir / "good.tar.gz", archive);
+  test::write_file(dir / "tampered.tar.gz", tampered);
   const std::string sig = ms.sign("release", archive, "version:0.3.0");
 
   test::EndpointServer server(json{
-      {"/good.tar.gz", {{"status", 200}, {"file", dir.file("good.tar.gz")}}},
-      {"/tampered.tar.gz", {{"status", 200}, {"file", dir.file("tampered.tar.gz")}}},
+      {"/good.tar.gz", {{"status", 200}, {"file", dir / "good.tar.gz"}}},
+      {"/tampered.tar.gz", {{"status", 200}, {"file", dir / "tampered.tar.gz"}}},
       {"/moved", {{"redirect", "/good.tar.gz"}}},
-      {"/gone", {{"status", 410}, {"file", dir.file("good.tar.gz")}}},
+      {"/gone", {{"status", 410}, {"file", dir / "good.tar.gz"}}},
   });
   auto update = [&](const std::string& path, const std::string& version) {
     AvailableUpdate u;

@@ -117,7 +117,7 @@ TEST(Schedule, ThreadWaitsThenChecksOnlyWhenDue) {
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    if (c.stamp) test::write_file(dir.file("last-update-check"), *c.stamp);
+    if (c.stamp) test::write_file(dir / "last-update-check", *c.stamp);
     Expected<std::string> data_dir =
         c.resolvable ? Expected<std::string>(dir.path()) : Expected<std::string>::failure("x");
     bool called = false;
@@ -135,7 +135,7 @@ TEST(Schedule, HandleOverloadsUseTheApplicationDataFolder) {
   EXPECT_TRUE(check_is_due(app));
   remember_check(app);
   EXPECT_FALSE(check_is_due(app));
-  EXPECT_FALSE(test::read_file(dir.file("last-update-check")).empty());
+  EXPECT_FALSE(test::read_file(dir / "last-update-check").empty());
   TestApp unknown(Expected<std::string>::failure("unknown path"));
   EXPECT_FALSE(check_is_due(unknown));
   remember_check(unknown);

@@ -73,7 +73,7 @@ TEST(Stamp, CheckIsDueByStampAndClock) {
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    if (c.content) test::write_file(dir.file("last-update-check"), *c.content);
+    if (c.content) test::write_file(dir / "last-update-check", *c.content);
     EXPECT_EQ(check_is_due(dir.path(), at(c.now)), c.want) << c.name;
   }
 }
@@ -88,16 +88,16 @@ TEST(Stamp, UnknownFolderOrClockBeforeEpochSkipsTheCheck) {
 
 TEST(Stamp, RememberWritesDigitsOnlyAndTruncates) {
   test::TempDir dir;
-  test::write_file(dir.file("last-update-check"), "99999999999999 and a long tail\n");
+  test::write_file(dir / "last-update-check", "99999999999999 and a long tail\n");
   remember_check(dir.path(), at(kStamp) + std::chrono::milliseconds(999));
-  EXPECT_EQ(test::read_file(dir.file("last-update-check")), "1700000000");
+  EXPECT_EQ(test::read_file(dir / "last-update-check"), "1700000000");
   EXPECT_FALSE(check_is_due(dir.path(), at(kStamp + kUpdateCheckInterval.count() - 1)));
   EXPECT_TRUE(check_is_due(dir.path(), at(kStamp + kUpdateCheckInterval.count())));
 
   remember_check(dir.path(), at(0));
-  EXPECT_EQ(test::read_file(dir.file("last-update-check")), "0");
+  EXPECT_EQ(test::read_file(dir / "last-update-check"), "0");
   remember_check(dir.path(), at(-3600));  // clock before 1970
-  EXPECT_EQ(test::read_file(dir.file("last-update-check")), "0");
+  EXPECT_EQ(test::read_file(dir / "last-update-check"), "0");
 }
 
 TEST(Stamp, RememberCreatesWithModeLessUmaskAndNeverTheFolder) {
@@ -106,30 +106,30 @@ TEST(Stamp, RememberCreatesWithModeLessUmaskAndNeverTheFolder) {
   remember_check(dir.path(), at(kStamp));
   ::umask(old);
   struct stat st {};
-  ASSERT_EQ(::stat(dir.file("last-update-check").c_str(), &st), 0);
+  ASSERT_EQ(::stat((dir / "last-update-check").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-  std::string missing = dir.file("not-yet");
+  std::string missing = dir / "not-yet";
   remember_check(missing, at(kStamp));  // dropped silently
   EXPECT_NE(::stat(missing.c_str(), &st), 0);
   remember_check(Expected<std::string>::failure("unknown path"), at(kStamp));  // no crash
 
   // A stamp that cannot be written: the error is dropped and the old stamp stays.
-  test::write_file(dir.file("last-update-check"), "5");
-  ::chmod(dir.file("last-update-check").c_str(), 0444);
+  test::write_file(dir / "last-update-check", "5");
+  ::chmod((dir / "last-update-check").c_str(), 0444);
   if (::geteuid() != 0) {
     remember_check(dir.path(), at(kStamp));
-    EXPECT_EQ(test::read_file(dir.file("last-update-check")), "5");
+    EXPECT_EQ(test::read_file(dir / "last-update-check"), "5");
   }
 }
 
 TEST(Stamp, SomethingOtherThanAFileNeverStallsOrCounts) {
   test::TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.file("last-update-check").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "last-update-check").c_str(), 0600), 0);
   EXPECT_TRUE(check_is_due(dir.path(), at(kStamp)));  // read as no stamp
   remember_check(dir.path(), at(kStamp));             // no reader: dropped, not blocked
   test::TempDir dir2;
-  ASSERT_EQ(::mkdir(dir2.file("last-update-check").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir2 / "last-update-check").c_str(), 0700), 0);
   EXPECT_TRUE(check_is_due(dir2.path(), at(kStamp)));
   remember_check(dir2.path(), at(kStamp));
 }

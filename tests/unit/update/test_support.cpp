@@ -19,33 +19,6 @@ extern char** environ;
 
 namespace vt::test {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "vt-update-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "cannot read " << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 namespace {
 
 pid_t spawn(const std::vector<std::string>& argv, int stdout_fd,
@@ -103,8 +76,8 @@ EndpointServer::EndpointServer(const nlohmann::json& routes, const std::string& 
     env = {"TLS_KEY=" + tls_key, "TLS_CERT=" + tls_cert};
     scheme_ = "https";
   }
-  write_file(dir_.file("routes.json"), routes.dump());
-  write_file(dir_.file("log.jsonl"), "");
+  write_file(dir_ / "routes.json", routes.dump());
+  write_file(dir_ / "log.jsonl", "");
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -112,7 +85,7 @@ EndpointServer::EndpointServer(const nlohmann::json& routes, const std::string& 
   }
   UniqueFd read_end(fds[0]), write_end(fds[1]);
   pid_ = spawn({"node", std::string(VT_SOURCE_DIR) + "/tests/fixtures/update/endpoint_server.js",
-                dir_.file("routes.json"), dir_.file("log.jsonl")},
+                dir_ / "routes.json", dir_ / "log.jsonl"},
                write_end.get(), env);
   write_end.reset();
   if (pid_ < 0) {
@@ -143,7 +116,7 @@ std::string EndpointServer::url(const std::string& path) const {
 
 std::vector<nlohmann::json> EndpointServer::requests() const {
   std::vector<nlohmann::json> out;
-  std::istringstream log(read_file(dir_.file("log.jsonl")));
+  std::istringstream log(read_file(dir_ / "log.jsonl"));
   for (std::string line; std::getline(log, line);)
     if (!line.empty()) out.push_back(nlohmann::json::parse(line));
   return out;

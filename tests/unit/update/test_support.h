@@ -6,26 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace vt::test {
 
-/// A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-/// Writes `bytes` to `path`, replacing it.
-void write_file(const std::string& path, const std::string& bytes);
-/// The whole file; fails the test when it cannot be read.
-std::string read_file(const std::string& path);
 /// Runs a program (looked up in PATH) and returns its exit status, -1 when it could not run.
 int run(const std::vector<std::string>& argv);
 /// Standard base64 with padding.

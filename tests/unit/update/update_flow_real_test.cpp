@@ -50,13 +50,12 @@ TEST(UpdateFlowWithFacility, ReplacesTheBundleOnlyWithAVerifiedArchive) {
   const std::string key = ms.make_key("release");
   ms.make_key("stranger");
 
-  make_bundle(dir.file("release/Vantorel.app"), "new program");
-  ASSERT_EQ(test::run({"tar", "-C", dir.file("release"), "-czf", dir.file("release.tar.gz"),
-                       "Vantorel.app"}),
-            0);
-  const std::string archive = test::read_file(dir.file("release.tar.gz"));
+  make_bundle(dir / "release/Vantorel.app", "new program");
+  ASSERT_EQ(
+      test::run({"tar", "-C", dir / "release", "-czf", dir / "release.tar.gz", "Vantorel.app"}), 0);
+  const std::string archive = test::read_file(dir / "release.tar.gz");
   test::EndpointServer files(
-      json{{"/release.tar.gz", {{"status", 200}, {"file", dir.file("release.tar.gz")}}}});
+      json{{"/release.tar.gz", {{"status", 200}, {"file", dir / "release.tar.gz"}}}});
 
   struct Case {
     const char* name;
@@ -74,7 +73,7 @@ TEST(UpdateFlowWithFacility, ReplacesTheBundleOnlyWithAVerifiedArchive) {
        "old program"},
   };
   for (const auto& c : cases) {
-    const std::string bundle = dir.file(std::string("apps-") + c.signed_by + "/Vantorel.app");
+    const std::string bundle = dir / (std::string("apps-") + c.signed_by + "/Vantorel.app");
     make_bundle(bundle, "old program");
     const json manifest = {{"version", "v0.2.1"},
                            {"notes", "\n  Faster start.  \n\n"},
