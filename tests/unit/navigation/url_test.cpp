@@ -76,11 +76,27 @@ TEST(ParseUrl, NullAndEmptyParts) {
   EXPECT_EQ(parse_url("file://localhost/tmp")->href(), "file:///tmp");
 }
 
+struct HostCase {
+  const char* input;
+  const char* host;  // nullptr: not a valid host
+};
+
+/// Each input parsed as a special URL's host gives the host, or fails.
+template <std::size_t N>
+void expect_hosts(const HostCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    const auto host = parse_host(c.input, false);
+    if (c.host) {
+      ASSERT_TRUE(host) << c.input;
+      EXPECT_EQ(*host, c.host) << c.input;
+    } else {
+      EXPECT_FALSE(host) << c.input << " gave " << host.value_or("");
+    }
+  }
+}
+
 TEST(ParseHost, Ipv4Forms) {
-  const struct {
-    const char* input;
-    const char* host;  // nullptr: not a valid host
-  } cases[] = {
+  const HostCase cases[] = {
       {"127.0.0.1", "127.0.0.1"},
       {"127.1", "127.0.0.1"},
       {"127.0.1", "127.0.0.1"},
@@ -103,22 +119,11 @@ TEST(ParseHost, Ipv4Forms) {
       {"127.0.0.1x", "127.0.0.1x"},  // the last label is no number: a domain
       {"999999999999999999999999", nullptr},
   };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, false);
-    if (c.host) {
-      ASSERT_TRUE(host) << c.input;
-      EXPECT_EQ(*host, c.host) << c.input;
-    } else {
-      EXPECT_FALSE(host) << c.input << " gave " << host.value_or("");
-    }
-  }
+  expect_hosts(cases);
 }
 
 TEST(ParseHost, Ipv6Forms) {
-  const struct {
-    const char* input;
-    const char* host;
-  } cases[] = {
+  const HostCase cases[] = {
       {"[::1]", "[::1]"},
       {"[0:0:0:0:0:0:0:1]", "[::1]"},
       {"[::]", "[::]"},
@@ -137,22 +142,11 @@ TEST(ParseHost, Ipv6Forms) {
       {"[12345::]", nullptr},
       {"[]", nullptr},
   };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, false);
-    if (c.host) {
-      ASSERT_TRUE(host) << c.input;
-      EXPECT_EQ(*host, c.host) << c.input;
-    } else {
-      EXPECT_FALSE(host) << c.input << " gave " << host.value_or("");
-    }
-  }
+  expect_hosts(cases);
 }
 
 TEST(ParseHost, DomainsThroughIdna) {
-  const struct {
-    const char* input;
-    const char* host;
-  } cases[] = {
+  const HostCase cases[] = {
       {"EXAMPLE.com", "example.com"},
       {"fa\xC3\x9F.de", "xn--fa-hia.de"},   // ß kept (non-transitional)
       {"\xE2\x98\x83.com", "xn--n3h.com"},  // ☃ valid in UTS #46
@@ -175,15 +169,7 @@ TEST(ParseHost, DomainsThroughIdna) {
       {"%FF.com", nullptr},  // not UTF-8: U+FFFD is disallowed
       {"\xFF.com", nullptr},
   };
-  for (const auto& c : cases) {
-    const auto host = parse_host(c.input, false);
-    if (c.host) {
-      ASSERT_TRUE(host) << c.input;
-      EXPECT_EQ(*host, c.host) << c.input;
-    } else {
-      EXPECT_FALSE(host) << c.input << " gave " << host.value_or("");
-    }
-  }
+  expect_hosts(cases);
 }
 
 // ".." that empties the path leaves one empty segment unless a "/" follows it.

@@ -31,13 +31,21 @@ std::unique_ptr<Listener> start_recording(const std::string& path, Recorder& rec
   return l ? std::move(*l) : nullptr;
 }
 
-TEST(Listener, ReceivesHandOversInOrder) {
+/// A listener at a fresh path that records what it receives.
+class RecordingListener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listener = start_recording(path, rec);
+    ASSERT_TRUE(listener);
+  }
+
   TempDir tmp;
   const std::string path = tmp / "si.sock";
   Recorder rec;
-  auto listener = start_recording(path, rec);
-  ASSERT_TRUE(listener);
+  std::unique_ptr<Listener> listener;
+};
 
+TEST_F(RecordingListener, ReceivesHandOversInOrder) {
   EXPECT_EQ(try_hand_over(path, "/home/u", {"/usr/bin/vantorel", "--vt-dir", "/x"}),
             HandOverResult::kHandedOver);
   EXPECT_EQ(try_hand_over(path, "", {"second\xff", ""}), HandOverResult::kHandedOver);
@@ -49,13 +57,7 @@ TEST(Listener, ReceivesHandOversInOrder) {
   EXPECT_EQ(got[1].args, (std::vector<std::string>{"second\xEF\xBF\xBD", ""}));
 }
 
-TEST(Listener, RawMessagesAreSplitOrDropped) {
-  TempDir tmp;
-  const std::string path = tmp / "si.sock";
-  Recorder rec;
-  auto listener = start_recording(path, rec);
-  ASSERT_TRUE(listener);
-
+TEST_F(RecordingListener, RawMessagesAreSplitOrDropped) {
   // Invalid UTF-8 is dropped without a call; the listener goes on.
   ASSERT_TRUE(test::send_raw(path, "/w\0\0bad\xc3"s));
   // From another program: no NUL pair at all.
@@ -71,13 +73,7 @@ TEST(Listener, RawMessagesAreSplitOrDropped) {
   EXPECT_EQ(got[1].args, (std::vector<std::string>{"a", "", "b"}));
 }
 
-TEST(Listener, SenderThatNeverClosesDoesNotBlockLaterHandOvers) {
-  TempDir tmp;
-  const std::string path = tmp / "si.sock";
-  Recorder rec;
-  auto listener = start_recording(path, rec);
-  ASSERT_TRUE(listener);
-
+TEST_F(RecordingListener, SenderThatNeverClosesDoesNotBlockLaterHandOvers) {
   UniqueFd idle = test::connect_to(path);
   ASSERT_TRUE(idle.valid());
   ASSERT_EQ(::send(idle.get(), "/w\0\0x", 5, MSG_NOSIGNAL), 5);
@@ -114,12 +110,7 @@ TEST(Listener, ServesOneConnectionAtATime) {
   EXPECT_EQ(most.load(), 1);
 }
 
-TEST(Listener, SocketIsOwnerOnlyAndRemovedAtCleanUp) {
-  TempDir tmp;
-  const std::string path = tmp / "si.sock";
-  Recorder rec;
-  auto listener = start_recording(path, rec);
-  ASSERT_TRUE(listener);
+TEST_F(RecordingListener, SocketIsOwnerOnlyAndRemovedAtCleanUp) {
   struct stat st {};
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));

@@ -25,15 +25,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-class Faults : public ::testing::Test {
+class Faults : public test::FixtureServerTest {
  protected:
-  void SetUp() override {
-    app.data_dir = root / "data/com.quellwick.vantorel";
-    SERVER_PORT.store(0);
-  }
-  void TearDown() override { stop_server(app); }
-
-  SearchInputs inputs() const { return test::fixture_inputs(); }
   /// The child's pid once start_server has stored it; -1 after `limit`.
   pid_t child_pid(milliseconds limit = milliseconds(5000)) {
     for (auto end = steady_clock::now() + limit; steady_clock::now() < end;) {
@@ -45,10 +38,6 @@ class Faults : public ::testing::Test {
     }
     return -1;
   }
-  std::string log_path() const { return *app.data_dir + "/server.log"; }
-
-  test::TempDir root;
-  test::FakeApp app;
 };
 
 TEST_F(Faults, ServerKilledDuringTheWaitEndsItAtOnce) {

@@ -26,32 +26,19 @@ using std::chrono::steady_clock;
 constexpr milliseconds kShortLimit{3000};
 
 /// A run against the fixture server in a temporary data folder.
-class StartServer : public ::testing::Test {
+class StartServer : public test::FixtureServerTest {
  protected:
-  void SetUp() override {
-    app.data_dir = root / "data/com.quellwick.vantorel";
-    SERVER_PORT.store(0);
-  }
-  void TearDown() override { stop_server(app); }
-
-  /// Search inputs that find the real Node and the fixture server.
-  SearchInputs inputs() const { return test::fixture_inputs(); }
-
   Expected<std::string> run(const char* mode, milliseconds limit = kServerAnswerLimit) {
     setenv("FIXTURE_MODE", mode, 1);
     return start_server(app, inputs(), limit);
   }
 
-  std::string log_path() const { return *app.data_dir + "/server.log"; }
   std::string runtime_path() const { return *app.data_dir + "/runtime.json"; }
   nlohmann::json runtime() const { return nlohmann::json::parse(test::read_file(runtime_path())); }
   pid_t child_pid() {
     std::lock_guard<std::mutex> lock(app.state.mutex);
     return app.state.child ? app.state.child->pid : -1;
   }
-
-  test::TempDir root;
-  test::FakeApp app;
 };
 
 TEST_F(StartServer, ReadyServerGivesItsUrlAndPort) {

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -28,6 +29,7 @@
 #include "core/paths.h"
 #include "supervisor/search_inputs.h"
 #include "supervisor/server_state.h"
+#include "supervisor/stop_server.h"
 #include "support/files.h"
 
 namespace vt::test {
@@ -83,6 +85,23 @@ inline SearchInputs fixture_inputs() {
   };
   return in;
 }
+
+/// A test that starts the fixture server with its data folder in a temporary
+/// place; whatever runs at the end is stopped.
+class FixtureServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.data_dir = root / "data/com.quellwick.vantorel";
+    SERVER_PORT.store(0);
+  }
+  void TearDown() override { stop_server(app); }
+
+  SearchInputs inputs() const { return fixture_inputs(); }
+  std::string log_path() const { return *app.data_dir + "/server.log"; }
+
+  TempDir root;
+  FakeApp app;
+};
 
 /// A TCP listener on 127.0.0.1 that hands each connection to `handler` on its
 /// own thread, and counts connections.
