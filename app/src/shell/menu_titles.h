@@ -12,7 +12,4 @@ std::string displayed_title(std::string_view title);
 /// "&" doubled, so that it shows unchanged; the bare word when the name is blank.
 std::string title_with_app_name(std::string_view word, std::string_view app_name);
 
-/// The name with surrounding white space removed (ASCII and Unicode white space in UTF-8).
-std::string_view trim_white_space(std::string_view name);
-
 }  // namespace vt

@@ -7,7 +7,7 @@
 
 #include "core/io_error.h"
 #include "update/stamp.h"
-#include "update/unicode_space.h"
+#include "core/unicode_space.h"
 
 namespace vt {
 namespace {

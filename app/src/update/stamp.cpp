@@ -11,7 +11,7 @@
 #include "core/paths.h"
 #include "core/unique_fd.h"
 #include "core/utf8.h"
-#include "update/unicode_space.h"
+#include "core/unicode_space.h"
 
 namespace vt {
 namespace {

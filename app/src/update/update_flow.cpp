@@ -1,6 +1,6 @@
 #include "update/update_flow.h"
 
-#include "update/unicode_space.h"
+#include "core/unicode_space.h"
 
 namespace vt {
 

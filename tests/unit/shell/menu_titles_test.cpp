@@ -59,13 +59,5 @@ TEST(TitleWithAppName, DoublesAmpersandsBeforeTheTitleIsShown) {
   EXPECT_EQ(title_with_app_name("Quit", ""), "Quit");
 }
 
-TEST(TrimWhiteSpace, KeepsInnerSpaceAndOtherCharacters) {
-  EXPECT_EQ(trim_white_space("  a  b  "), "a  b");
-  EXPECT_EQ(trim_white_space("\xC2\xA0x\xC2\xA0"), "x");
-  // U+00C2 U+00A9 ("©" after a lead byte) is no white space.
-  EXPECT_EQ(trim_white_space("\xC2\xA9"), "\xC2\xA9");
-  EXPECT_EQ(trim_white_space("\xE2\x80\x8B"), "\xE2\x80\x8B");  // zero-width space is not one
-}
-
 }  // namespace
 }  // namespace vt

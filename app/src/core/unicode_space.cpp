@@ -1,4 +1,4 @@
-#include "update/unicode_space.h"
+#include "core/unicode_space.h"
 
 #include <cstdint>
 
