@@ -3,8 +3,9 @@
 #
 #   scripts/package.sh <build folder> <output folder> [version]
 #
-# The bundle holds Contents/Info.plist, Contents/MacOS/vantorel with its exchange
-# helper, Contents/MacOS/node copied from this machine's Node.js (never committed)
+# The bundle holds Contents/Info.plist, Contents/MacOS/vantorel (the launcher)
+# with the window program vantorel-shell and the exchange helper beside it,
+# Contents/MacOS/node copied from this machine's Node.js (never committed)
 # and the icons in Contents/Resources. The version defaults to the project's.
 set -euo pipefail
 
@@ -20,7 +21,7 @@ version="${3:-$(sed -n 's/^project(vantorel VERSION \([^ )]*\).*/\1/p' "$source_
 semver='^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$'
 [[ "$version" =~ $semver ]] || { echo "not a semantic version: '$version'" >&2; exit 2; }
 
-for program in vantorel vantorel-exchange; do
+for program in vantorel vantorel-shell vantorel-exchange; do
   [ -f "$build_dir/$program" ] || { echo "missing $build_dir/$program: build it first" >&2; exit 1; }
 done
 node_path="$(command -v node || true)"
@@ -35,6 +36,7 @@ contents="$work/Contents"
 mkdir -p "$contents/MacOS" "$contents/Resources"
 
 install -m 0755 "$build_dir/vantorel" "$contents/MacOS/vantorel"
+install -m 0755 "$build_dir/vantorel-shell" "$contents/MacOS/vantorel-shell"
 install -m 0755 "$build_dir/vantorel-exchange" "$contents/MacOS/vantorel-exchange"
 install -m 0755 "$(readlink -f "$node_path")" "$contents/MacOS/node"
 # The web-process extension that carries page commands is loaded from webext/

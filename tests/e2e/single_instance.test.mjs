@@ -55,9 +55,9 @@ function socketIno() {
 }
 
 /// Starts the program; `exited` resolves with its status and run time.
-function launch(extraEnv = {}) {
+function launch(extraEnv = {}, bin = BIN) {
   const started = performance.now();
-  const child = spawn(BIN, [], {
+  const child = spawn(bin, [], {
     env: { ...env, ...extraEnv },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -321,5 +321,25 @@ describe('second launch', { concurrency: false }, () => {
     assert.equal(end.code, 0, end.stderr);
     assert.equal(socketIno(), null, 'the socket file is still there');
     assert.ok(!fs.existsSync(SOCKET));
+  });
+
+  test('the launcher hands over without GTK or WebKit, and names the window program it cannot start', async () => {
+    const needed = run('readelf', ['-d', BIN]);
+    assert.match(needed, /\(NEEDED\)/);
+    assert.doesNotMatch(needed, /libgtk|libgdk|libwebkit|libjavascriptcore|libglib/, needed);
+
+    const alone = path.join(tmp, 'alone');
+    fs.mkdirSync(alone);
+    fs.copyFileSync(BIN, path.join(alone, 'vantorel'));
+    fs.chmodSync(path.join(alone, 'vantorel'), 0o755);
+    const app = launch({}, path.join(alone, 'vantorel'));
+    const end = await Promise.race([app.exited, sleep(HAND_OVER_MS).then(() => null)]);
+    assert.ok(end, 'the launcher did not end');
+    assert.equal(end.code, 101);
+    assert.equal(
+      end.stderr,
+      `vantorel: cannot start ${alone}/vantorel-shell: No such file or directory (os error 2)\n`,
+    );
+    assert.equal(socketIno(), null, 'the launcher itself must not listen');
   });
 });

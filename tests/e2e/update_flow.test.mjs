@@ -65,6 +65,8 @@ function makeHome() {
   return {
     home, dataHome, bundle,
     exe: path.join(bundle, 'Contents/MacOS/vantorel'),
+    // What the launcher becomes once nobody else runs: what /proc shows.
+    program: path.join(bundle, 'Contents/MacOS/vantorel-shell'),
     dataDir: dataDirOf(dataHome),
     stamp: path.join(dataDirOf(dataHome), 'last-update-check'),
   };
@@ -80,7 +82,7 @@ async function start(h, { noUpdateCheck = false } = {}) {
   for (const [k, v] of Object.entries(process.env)) if (!k.startsWith('VT_')) env[k] = v;
   Object.assign(env, { HOME: h.home, XDG_DATA_HOME: h.dataHome });
   if (noUpdateCheck) env.VT_NO_UPDATE_CHECK = '';
-  const before = new Set(processesOf(h.exe));
+  const before = new Set(processesOf(h.program));
   const startedAt = Date.now();
   const app = launch({ command: [...wrapper, h.exe], args: ['--vt-dir', appDir], env, cwd: h.home });
   const pid = await waitFor(() => {
@@ -88,7 +90,7 @@ async function start(h, { noUpdateCheck = false } = {}) {
       throw new Error(`Vantorel ended with ${app.proc.exitCode} before its window appeared; another copy ` +
         `on this machine may have taken the hand-over (single-instance socket in /tmp): ${app.output()}`);
     }
-    return processesOf(h.exe).find((p) => !before.has(p));
+    return processesOf(h.program).find((p) => !before.has(p));
   }, { what: 'the program to start' });
   const window = await waitForTitled(pid, 'Vantorel', 20000);
   return { app, pid, window, startedAt };
@@ -187,13 +189,13 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   assert.deepEqual(fs.readdirSync(path.dirname(h.bundle)), ['Vantorel.app'], 'nothing left beside the bundle');
 
   // The new instance runs from the replaced bundle and starts its own server.
-  const newPid = await waitFor(() => processesOf(h.exe).find((p) => p !== run.pid), {
+  const newPid = await waitFor(() => processesOf(h.program).find((p) => p !== run.pid), {
     timeoutMs: 20000, what: 'a new instance from the bundle',
   });
   await waitForTitled(newPid, 'Vantorel', 20000);
   const newServer = await serverPid(h, { not: firstServer });
   assert.notEqual(newServer, firstServer);
-  assert.equal(fs.readlinkSync(`/proc/${newPid}/exe`), h.exe);
+  assert.equal(fs.readlinkSync(`/proc/${newPid}/exe`), h.program);
   assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'the new instance did not stamp again');
   process.kill(newPid, 'SIGTERM');
   await waitFor(() => !alive(newPid) && !alive(newServer), { timeoutMs: 10000, what: 'the new instance to end' });
@@ -249,7 +251,7 @@ test('bad signature: download-failed warning, the server runs on, no restart', a
   await waitFor(() => windowsTitled(run.pid, 'Update').length === 0, { timeoutMs: 5000, what: 'the warning to close' });
   await sleep(2000);
   assert.ok(alive(run.pid) && alive(server), 'no restart: Vantorel and its server run on');
-  assert.deepEqual(processesOf(h.exe), [run.pid], 'no second instance');
+  assert.deepEqual(processesOf(h.program), [run.pid], 'no second instance');
   assert.equal(bundleVersion(h.bundle), '0.2.0', 'the bundle is unchanged');
   await stop(run);
 });
@@ -271,12 +273,12 @@ test('failed install: install-failed warning, then the unchanged bundle starts a
   if (text !== null) {
     assert.match(text, /The update could not be installed\. Nothing was changed\. Vantorel will open again\./, text);
   }
-  assert.deepEqual(processesOf(h.exe), [run.pid], 'no restart before the warning is closed');
+  assert.deepEqual(processesOf(h.program), [run.pid], 'no restart before the warning is closed');
 
   pressKeys(warning, 'Return');
   const end = await exitWithin(run.app, 30000);
   assert.deepEqual(end, { code: 0, signal: null }, run.app.output());
-  const newPid = await waitFor(() => processesOf(h.exe).find((p) => p !== run.pid), {
+  const newPid = await waitFor(() => processesOf(h.program).find((p) => p !== run.pid), {
     timeoutMs: 20000, what: 'a new instance from the unchanged bundle',
   });
   await waitForTitled(newPid, 'Vantorel', 20000);

@@ -52,6 +52,7 @@ test('endpoint that never answers: the window takes input and closes at once', a
   fs.mkdirSync(dataHome, { recursive: true });
   fs.cpSync(pristine, bundle, { recursive: true, verbatimSymlinks: true });
   const exe = path.join(bundle, 'Contents/MacOS/vantorel');
+  const program = path.join(bundle, 'Contents/MacOS/vantorel-shell');
   const dataDir = dataDirOf(dataHome);
   t.after(async () => {
     for (const pid of processesWithHome(home)) {
@@ -67,7 +68,7 @@ test('endpoint that never answers: the window takes input and closes at once', a
   for (const [k, v] of Object.entries(process.env)) if (!k.startsWith('VT_')) env[k] = v;
   Object.assign(env, { HOME: home, XDG_DATA_HOME: dataHome });
   const app = launch({ command: [...wrapper, exe], args: ['--vt-dir', appDir], env, cwd: home });
-  const pid = await waitFor(() => processesOf(exe)[0], { what: 'the program to start' });
+  const pid = await waitFor(() => processesOf(program)[0], { what: 'the program to start' });
   const window = await waitForTitled(pid, 'Vantorel', 20000);
   await waitFor(() => serverProcesses(dataDir).length > 0 && / GET \/$/m.test(serverLog(dataDir)),
     { timeoutMs: 20000, what: 'the server page in the window' });

@@ -98,7 +98,9 @@ export async function launchChromium() {
     } catch {}
     if (proc.exitCode === null) proc.kill('SIGKILL');
     await exited;
-    fs.rmSync(profile, { recursive: true, force: true });
+    // Helper processes of the browser may still be writing into the profile
+    // for a moment after it has gone; rmSync retries on ENOTEMPTY.
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 
   return { newPage, close };

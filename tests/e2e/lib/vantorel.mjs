@@ -96,9 +96,12 @@ function children(pid) {
   }
 }
 
-/** The pid of the program itself: the launch, or its first descendant running vantorelBin. */
+/** The window program the launcher becomes, beside it. */
+export const shellBin = path.join(path.dirname(fs.realpathSync(vantorelBin)), 'vantorel-shell');
+
+/** The pid of the program itself: the launch, or its first descendant running the window program. */
 export function programPid(app) {
-  const want = fs.realpathSync(vantorelBin);
+  const want = shellBin;
   const queue = [app.pid];
   while (queue.length) {
     const pid = queue.shift();
