@@ -24,7 +24,8 @@ export async function launchChromium() {
     exe,
     ['--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
      '--hide-scrollbars', '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] },
+    // A process group of its own, so that its helper processes can be ended with it.
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'], detached: true },
   );
   const [toBrowser, fromBrowser] = [proc.stdio[3], proc.stdio[4]];
   const pending = new Map();
@@ -92,15 +93,26 @@ export async function launchChromium() {
     };
   }
 
+  /** True while any process of the browser's group is left. */
+  function groupAlive() {
+    try {
+      process.kill(-proc.pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   async function close() {
     try {
       await Promise.race([send('Browser.close'), exited]);
     } catch {}
-    if (proc.exitCode === null) proc.kill('SIGKILL');
+    // Browser.close answers long before the browser has shut down, and its
+    // helpers would go on writing into the profile while it is removed.
+    if (groupAlive()) process.kill(-proc.pid, 'SIGKILL');
     await exited;
-    // Helper processes of the browser may still be writing into the profile
-    // for a moment after it has gone; rmSync retries on ENOTEMPTY.
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    for (let i = 0; i < 100 && groupAlive(); i++) await new Promise((r) => setTimeout(r, 50));
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 
   return { newPage, close };
