@@ -39,8 +39,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   log_line(std::to_string(monotonic_ns()) + " loaded " + (uri ? uri : "") + "\n");
 }
 
-// The web processes and the server must not load the probe too.
-__attribute__((constructor)) void forget_preload() { unsetenv("LD_PRELOAD"); }
+// The web processes and the server must not load the probe too. A launcher
+// without WebKit keeps it for the program it executes.
+__attribute__((constructor)) void forget_preload() {
+  if (dlsym(RTLD_DEFAULT, "webkit_web_view_get_uri") != nullptr) unsetenv("LD_PRELOAD");
+}
 
 void hook(WebKitWebView* view) {
   if (g_object_get_data(G_OBJECT(view), kHooked) != nullptr) return;

@@ -18,8 +18,14 @@ if(VT_BENCH)
   target_link_libraries(bench_reference PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
 
   # Preloaded into the WebKit candidates to log when each page finishes loading.
+  # It links no WebKit itself: preloaded into Vantorel's launcher, it must not
+  # load WebKit there; its calls are bound in the program that has it.
   add_library(bench_load_probe SHARED bench/load_probe.cpp)
-  target_link_libraries(bench_load_probe PRIVATE PkgConfig::WEBKIT ${CMAKE_DL_LIBS})
+  target_include_directories(bench_load_probe PRIVATE
+    $<TARGET_PROPERTY:PkgConfig::WEBKIT,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(bench_load_probe PRIVATE
+    $<TARGET_PROPERTY:PkgConfig::WEBKIT,INTERFACE_COMPILE_OPTIONS>)
+  target_link_libraries(bench_load_probe PRIVATE ${CMAKE_DL_LIBS})
 
   add_executable(bench_exec_floor bench/exec_floor.cpp)
   target_link_libraries(bench_exec_floor PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)

@@ -24,16 +24,17 @@ int bash(const std::string& command) {
 
 const std::string kScripts = std::string(VT_SOURCE_DIR) + "/scripts/";
 
-/// A build folder with stand-ins for the two programs.
+/// A build folder with stand-ins for the three programs.
 void fake_build(const std::string& build) {
   test::write_file(build + "/vantorel", "#!/bin/sh\necho new\n", 0755);
+  test::write_file(build + "/vantorel-shell", "window program", 0755);
   test::write_file(build + "/vantorel-exchange", "helper", 0755);
 }
 
 TEST(PackageScript, RefusesBadInput) {
   test::TempDir t;
   fake_build(t / "build");
-  test::write_file(t / "half/vantorel", "x", 0755);  // no exchange helper
+  test::write_file(t / "half/vantorel", "x", 0755);  // no window program, no exchange helper
   struct Case {
     const char* name;
     std::string args;
@@ -41,7 +42,7 @@ TEST(PackageScript, RefusesBadInput) {
   } cases[] = {
       {"not a version", sh_quote(t / "build") + " " + sh_quote(t / "out") + " '1.2'", 2},
       {"markup as version", sh_quote(t / "build") + " " + sh_quote(t / "out") + " '1.0.0<x>'", 2},
-      {"missing helper", sh_quote(t / "half") + " " + sh_quote(t / "out"), 1},
+      {"missing programs", sh_quote(t / "half") + " " + sh_quote(t / "out"), 1},
       {"no arguments", "", 2},
   };
   for (const auto& c : cases) {
@@ -64,6 +65,8 @@ TEST(ReleaseScripts, PackageReleaseVerifyInstall) {
   EXPECT_EQ(test::mode_of(made + "/Contents/MacOS/node"), 0755u);
   EXPECT_GT(std::filesystem::file_size(made + "/Contents/MacOS/node"), 0u);
   EXPECT_TRUE(test::exists(made + "/Contents/MacOS/vantorel-exchange"));
+  EXPECT_EQ(test::read_file(made + "/Contents/MacOS/vantorel-shell"), "window program");
+  EXPECT_EQ(test::mode_of(made + "/Contents/MacOS/vantorel-shell"), 0755u);
   EXPECT_TRUE(test::exists(made + "/Contents/Resources/icon.icns"));
 
   ASSERT_EQ(bash("cd " + sh_quote(t.path()) + " && minisign -G -W -p pub -s sec >/dev/null"), 0);
