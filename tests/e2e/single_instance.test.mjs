@@ -63,7 +63,9 @@ function launch(extraEnv = {}, bin = BIN) {
   });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
-  const app = { child, pid: child.pid, running: true };
+  // 'exit' may come before the last of standard error has been read.
+  const stderrRead = new Promise((resolve) => child.stderr.on('close', () => resolve(stderr)));
+  const app = { child, pid: child.pid, running: true, stderrRead };
   app.exited = new Promise((resolve) =>
     child.on('exit', (code, signal) => {
       app.running = false;
@@ -337,7 +339,7 @@ describe('second launch', { concurrency: false }, () => {
     assert.ok(end, 'the launcher did not end');
     assert.equal(end.code, 101);
     assert.equal(
-      end.stderr,
+      await app.stderrRead,
       `vantorel: cannot start ${alone}/vantorel-shell: No such file or directory (os error 2)\n`,
     );
     assert.equal(socketIno(), null, 'the launcher itself must not listen');

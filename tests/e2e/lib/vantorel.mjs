@@ -51,7 +51,17 @@ export function launch({ args = [], env, cwd = sourceDir, command } = {}) {
   let out = '';
   proc.stdout.on('data', (d) => (out += d));
   proc.stderr.on('data', (d) => (out += d));
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  // 'exit' may come before the last output has been read. The pipes close once
+  // the program and whatever inherited them have gone; a D-Bus daemon that GLib
+  // started may keep them open, so the wait is short.
+  const closed = (stream) => new Promise((resolve) => stream.on('close', resolve));
+  const drained = Promise.all([closed(proc.stdout), closed(proc.stderr)]);
+  const exited = new Promise((resolve) =>
+    proc.on('exit', async (code, signal) => {
+      await Promise.race([drained, sleep(500)]);
+      resolve({ code, signal });
+    }),
+  );
   return { proc, pid: proc.pid, output: () => out, exited };
 }
 
