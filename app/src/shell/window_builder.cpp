@@ -163,9 +163,10 @@ Expected<WindowHandle> WindowBuilder::build() {
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   state->window = window;
   state->view = view;
-  if (label_ == kMainWindowLabel) detail::attach_app_menu(core, *state, GTK_BOX(box));
-  if (label_ == kMainWindowLabel)
+  if (label_ == kMainWindowLabel) {
+    detail::attach_app_menu(core, *state, GTK_BOX(box));
     attach_invoke_channel(core->context.command_authority, GTK_WINDOW(window), view, label_);
+  }
 
   // The hook is in place before the first load.
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
