@@ -24,13 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     VT_FUZZ_CHECK(url->href() == "about:blank");
   } else if (scheme == vt::kAssetScheme) {
     // The embedded pages' own scheme: nothing else answers it.
-  } else if (url->host() == "127.0.0.1") {
+  } else {
     VT_FUZZ_CHECK(scheme == "http");
+    VT_FUZZ_CHECK(url->host() == "127.0.0.1");
     VT_FUZZ_CHECK(port != 0);
     VT_FUZZ_CHECK(url->port() == port);
-  } else {
-    VT_FUZZ_CHECK(scheme == "http" || scheme == "https");
-    VT_FUZZ_CHECK(url->host() == vt::kAssetHost);
   }
   // What was admitted is admitted again from its own serialisation.
   VT_FUZZ_CHECK(vt::allowed_navigation_text(url->href()));

@@ -27,7 +27,7 @@ const FIXTURE_BG = '#2f9e6e';
  */
 async function startOutside() {
   const connections = [];
-  const server = net.createServer((socket) => {
+  const onConnection = (socket) => {
     const seen = { at: Date.now(), first: '' };
     connections.push(seen);
     socket.on('error', () => {});
@@ -36,9 +36,17 @@ async function startOutside() {
       socket.end('HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n' +
         '<!doctype html><title>outside</title><body style="background:#ff00ff">outside');
     });
-  });
+  };
+  const server = net.createServer(onConnection);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { port: server.address().port, connections, close: () => server.close() };
+  const { port } = server.address();
+  // The same port on the IPv6 loopback address, which a name may resolve to first.
+  const server6 = net.createServer(onConnection);
+  await new Promise((resolve) => {
+    server6.once('error', resolve);
+    server6.listen(port, '::1', resolve);
+  });
+  return { port, connections, close: () => { server.close(); server6.close(); } };
 }
 
 /** The fixture server's JSON log lines. */
@@ -165,6 +173,37 @@ test('the window follows only allowed navigations and opens nothing else', async
   // before it asks the guard; a refused navigation never sends anything on it.
   assert.deepEqual(outside.connections.filter((c) => c.first !== ''), [],
     `the outside server received nothing; the fixture saw:\n${log.map((e) => JSON.stringify(e)).join('\n')}`);
+
+  closeWindow(win);
+  assert.deepEqual(await exitWithin(app), { code: 0, signal: null }, app.output());
+});
+
+// "vantorel.localhost" resolves to loopback: over http or https it would be
+// whatever else listens on this machine, here the outside server.
+test('the embedded pages\' host name leads nowhere over http or https', async (t) => {
+  requireDisplay();
+  const outside = await startOutside();
+  const home = tempHome('vt-nav-');
+  const app = launch({
+    args: ['--vt-dir', FIXTURE],
+    env: launchEnv(home, { NAV_MODE: 'asset-host', NAV_OUTSIDE_PORT: String(outside.port) }),
+  });
+  t.after(async () => {
+    outside.close();
+    await cleanUp(app, home);
+  });
+
+  const win = await windowOf(app);
+  const reached = () => outside.connections.filter((c) => c.first !== '');
+  await beacon(home, 'asset-host', { timeoutMs: 30000, win }).catch((e) => {
+    e.message += `\nthe outside server received: ${JSON.stringify(reached())}`;
+    throw e;
+  });
+  const asked = windowRequests(home).map((e) => `${e.method} ${e.url}`);
+  for (const want of ['GET /', 'GET /go/asset-frame', 'GET /go/asset', 'POST /go/asset-307']) {
+    assert.ok(asked.includes(want), `the window asked for ${want}:\n${asked.join('\n')}`);
+  }
+  assert.deepEqual(reached(), [], 'the outside server received nothing');
 
   closeWindow(win);
   assert.deepEqual(await exitWithin(app), { code: 0, signal: null }, app.output());

@@ -15,10 +15,8 @@ inline constexpr std::string_view kDescription =
 /// Label of the one window.
 inline constexpr std::string_view kMainWindowLabel = "main";
 
-/// The URL scheme the embedded pages are served under; the embedded-asset host
-/// is this word followed by ".localhost", the origin is "<word>://localhost".
+/// The URL scheme the embedded pages are served under; the origin is "<word>://localhost".
 inline constexpr std::string_view kAssetScheme = "vantorel";
-inline constexpr std::string_view kAssetHost = "vantorel.localhost";
 inline constexpr std::string_view kAssetOrigin = "vantorel://localhost";
 
 }  // namespace vt

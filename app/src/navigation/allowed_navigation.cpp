@@ -17,15 +17,14 @@ constexpr std::string_view kAboutBlank = "about:blank";
 bool allowed_navigation(const Url& url) {
   const std::string_view scheme = url.scheme();
   if (scheme == "http") {
-    if (url.host() == kLoopbackHost) {
-      const std::uint16_t server_port = SERVER_PORT.load();
-      const auto port = url.port();
-      return port.has_value() && *port != 0 && *port == server_port;
-    }
-    return url.host() == kAssetHost;
+    if (url.host() != kLoopbackHost) return false;
+    const std::uint16_t server_port = SERVER_PORT.load();
+    const auto port = url.port();
+    return port.has_value() && *port != 0 && *port == server_port;
   }
+  // The embedded pages come only from their own scheme. Over http or https,
+  // "<scheme>.localhost" resolves to loopback and would reach any local service.
   if (scheme == kAssetScheme) return true;
-  if (scheme == "https") return url.host() == kAssetHost;
   if (scheme == "about") return url.href() == kAboutBlank;
   return false;
 }
