@@ -8,6 +8,7 @@
 #include "shell/app_menu.h"
 #include "shell/gpu.h"
 #include "shell/invoke_channel.h"
+#include "shell/page_dialogs.h"
 #include "shell/shell_core.h"
 
 namespace vt {
@@ -168,6 +169,8 @@ Expected<WindowHandle> WindowBuilder::build() {
     attach_invoke_channel(core->context.command_authority, GTK_WINDOW(window), view, label_);
   }
 
+  // Only the program's own code shows dialogs.
+  refuse_page_dialogs(view);
   // The hook is in place before the first load.
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());
