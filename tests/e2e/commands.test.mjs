@@ -61,6 +61,14 @@ test('the start page runs the open commands and is refused the rest', async () =
   assert.equal(stderr, '');
 });
 
+test('a local page the window comes back to gets answers', async () => {
+  requireDisplay();
+  const { lines } = await runWindowCheck(['restore']);
+  const { url, title } = lines[0];
+  assert.deepEqual({ url, title }, { url: 'vantorel://localhost', title: { ok: true, value: 'Vantorel' } },
+    JSON.stringify(lines[0]));
+});
+
 test('a page of the local server gets no command, forged or not', async (t) => {
   requireDisplay();
   const home = tempHome();

@@ -162,6 +162,10 @@ void attach_invoke_channel(std::shared_ptr<const CommandAuthority> authority, Gt
 
   webkit_web_context_set_web_extensions_directory(webkit_web_view_get_context(view),
                                                   folder.c_str());
+  // A document restored from the page cache keeps a post function of a document
+  // its frame has left, which answers nobody. Loaded again it gets a fresh one;
+  // for these small local pages that costs no measurable time.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
   std::string script = invoke_page_script(*key);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
