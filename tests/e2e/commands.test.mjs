@@ -69,6 +69,18 @@ test('a local page the window comes back to gets answers', async () => {
     JSON.stringify(lines[0]));
 });
 
+// Every document numbers its callbacks from 1: an event reaches only the
+// document that listened, and nothing once that document is left.
+test('events reach the document that listened and no other', async () => {
+  requireDisplay();
+  const { lines } = await runWindowCheck(['events']);
+  const out = lines[0];
+  assert.equal(out.url, 'vantorel://localhost/?next', JSON.stringify(out));
+  assert.deepEqual(out.callbacks, [1, 1, 1], 'each document has its own callback 1');
+  assert.equal(typeof out.listen, 'number', JSON.stringify(out));
+  assert.deepEqual(out.heard, ['frame: vt-frame']);
+});
+
 test('a page of the local server gets no command, forged or not', async (t) => {
   requireDisplay();
   const home = tempHome();

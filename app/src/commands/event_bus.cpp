@@ -4,12 +4,14 @@
 
 namespace vt {
 
-std::uint32_t EventBus::listen(std::string event, std::string window_label, std::uint32_t handler) {
+std::uint32_t EventBus::listen(std::string event, std::string window_label, std::uint64_t document,
+                               std::uint32_t handler) {
   std::uint32_t id = next_id_++;
   if (next_id_ == 0) next_id_ = 1;
   listeners_.push_back({.id = id,
                         .event = std::move(event),
                         .window_label = std::move(window_label),
+                        .document = document,
                         .handler = handler});
   return id;
 }
@@ -29,6 +31,14 @@ std::vector<EventListener> EventBus::listeners_for(std::string_view event,
     if (l.event == event && (window_label.empty() || l.window_label == window_label))
       out.push_back(l);
   return out;
+}
+
+void EventBus::drop_document(std::uint64_t document) {
+  std::erase_if(listeners_, [&](const EventListener& l) { return l.document == document; });
+}
+
+void EventBus::drop_window(std::string_view window_label) {
+  std::erase_if(listeners_, [&](const EventListener& l) { return l.window_label == window_label; });
 }
 
 bool is_valid_event_name(std::string_view name) {

@@ -26,7 +26,7 @@ Expected<std::string> event_arg(const nlohmann::json& args, std::string_view com
 void emit(EventBus& events, ShellAccess& shell, const std::string& event,
           const nlohmann::json& payload, std::string_view target) {
   for (const EventListener& l : events.listeners_for(event, target))
-    shell.deliver_event(l.window_label, l.handler,
+    shell.deliver_event(l.window_label, l.document, l.handler,
                         {{"event", event}, {"id", l.id}, {"payload", payload}});
 }
 
@@ -41,7 +41,7 @@ ModuleAnswer event_command(std::string_view command, const nlohmann::json& args,
   if (command == "listen") {
     auto handler = number_arg(args, command, "handler");
     if (!handler) return Unexpected(handler.error());
-    return nlohmann::json(events.listen(*event, site.window_label, *handler));
+    return nlohmann::json(events.listen(*event, site.window_label, site.document, *handler));
   }
   if (command == "unlisten") {
     auto id = number_arg(args, command, "id");

@@ -40,7 +40,9 @@ InvokeAnswer handle_invoke(const InvokeCall& call, InvokeEnv& env) {
   if (!granted && call.command_key != kChannelFetchKey) return refused(call.command_key);
   if (!is_shell_module(form.module)) return Unexpected("plugin " + form.module + " not found");
 
-  CallSite site{.window_label = call.window_label, .webview_label = call.webview_label};
+  CallSite site{.window_label = call.window_label,
+                .webview_label = call.webview_label,
+                .document = call.document};
   ModuleAnswer answer =
       dispatch_module_command(form.module, form.command, call.args, site, env.shell, env.events);
   if (!answer) return command_not_found(form.command);

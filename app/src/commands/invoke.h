@@ -25,6 +25,8 @@ struct InvokeCall {
   std::string webview_label;
   /// URL of the sending frame, established outside the page's reach.
   std::string page_url;
+  /// The sending document, numbered outside the page's reach; unique in the run.
+  std::uint64_t document = 0;
 };
 
 /// What judging a call needs; all of it outlives the call.

@@ -16,6 +16,8 @@ namespace vt {
 struct CallSite {
   std::string window_label;
   std::string webview_label;
+  /// The calling document, as the invoke call carried it.
+  std::uint64_t document = 0;
 };
 
 /// What one module command gave: a value, an error text, or nothing when the

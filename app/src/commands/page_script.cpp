@@ -64,11 +64,4 @@ std::string invoke_page_script(const InvokeKey& key) {
   return script;
 }
 
-std::string event_delivery_statement(std::uint32_t handler, const nlohmann::json& event) {
-  // ASCII-only JSON is also a valid script literal.
-  return "window.__VT_INTERNALS__ && window.__VT_INTERNALS__.runCallback(" +
-         std::to_string(handler) + ", " +
-         event.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
-}
-
 }  // namespace vt

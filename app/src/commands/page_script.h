@@ -24,7 +24,4 @@ inline constexpr std::string_view kDragRegionAttribute = "data-vt-drag-region";
 /// to the dialog command and wires drag regions.
 std::string invoke_page_script(const InvokeKey& key);
 
-/// A statement that hands an event to page callback `handler`, if the page still has it.
-std::string event_delivery_statement(std::uint32_t handler, const nlohmann::json& event);
-
 }  // namespace vt

@@ -46,8 +46,9 @@ class ShellAccess {
   virtual bool toggle_maximize(std::string_view label) = 0;
   /// The folder a base directory stands for, or why it cannot be had.
   virtual Expected<std::string> base_directory(BaseDirectory dir) = 0;
-  /// Hands an event to the page listener `handler` in window `label`.
-  virtual void deliver_event(std::string_view label, std::uint32_t handler,
+  /// Hands an event to callback `handler` of `document` in window `label`; nothing
+  /// runs when that document is no longer shown.
+  virtual void deliver_event(std::string_view label, std::uint64_t document, std::uint32_t handler,
                              const nlohmann::json& event) = 0;
 };
 

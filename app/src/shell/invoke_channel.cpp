@@ -39,14 +39,16 @@ class InvokeChannel final : public ShellAccess {
     if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(VT_INVOKE_MESSAGE_TYPE)))
       return false;
     const char *invoke_key = nullptr, *command = nullptr, *args = nullptr, *url = nullptr;
-    g_variant_get(params, "(&s&s&s&s)", &invoke_key, &command, &args, &url);
+    guint64 document = 0;
+    g_variant_get(params, "(&s&s&s&st)", &invoke_key, &command, &args, &url, &document);
     // Arguments that do not parse reach the modules as no arguments at all.
     InvokeCall call{.invoke_key = invoke_key,
                     .command_key = command,
                     .args = nlohmann::json::parse(args, nullptr, false),
                     .window_label = label_,
                     .webview_label = label_,
-                    .page_url = url};
+                    .page_url = url,
+                    .document = document};
     InvokeEnv env{
         .authority = *authority_, .key = key_, .shell = *this, .events = events_, .log = std::cerr};
     InvokeAnswer answer = handle_invoke(call, env);
@@ -117,13 +119,21 @@ class InvokeChannel final : public ShellAccess {
     return std::string(home);
   }
 
-  void deliver_event(std::string_view label, std::uint32_t handler,
+  void deliver_event(std::string_view label, std::uint64_t document, std::uint32_t handler,
                      const nlohmann::json& event) override {
     if (label != label_) return;
-    std::string script = event_delivery_statement(handler, event);
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::string json = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    webkit_web_view_send_message_to_page(
+        view_,
+        webkit_user_message_new(VT_EVENT_MESSAGE, g_variant_new(VT_EVENT_MESSAGE_TYPE, document,
+                                                                handler, json.c_str())),
+        nullptr, nullptr, nullptr);
   }
+
+  /// A frame has left `document`: its callbacks are gone with it.
+  void document_left(std::uint64_t document) { events_.drop_document(document); }
+  /// The window shows a new page: no callback of the old one exists any more.
+  void page_replaced() { events_.drop_window(label_); }
 
  private:
   std::shared_ptr<const CommandAuthority> authority_;
@@ -135,8 +145,25 @@ class InvokeChannel final : public ShellAccess {
 };
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (std::strcmp(webkit_user_message_get_name(message), VT_INVOKE_MESSAGE) != 0) return FALSE;
-  return static_cast<InvokeChannel*>(data)->on_message(message) ? TRUE : FALSE;
+  auto* channel = static_cast<InvokeChannel*>(data);
+  const char* name = webkit_user_message_get_name(message);
+  if (std::strcmp(name, VT_DOCUMENT_LEFT_MESSAGE) == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (params != nullptr &&
+        g_variant_is_of_type(params, G_VARIANT_TYPE(VT_DOCUMENT_LEFT_MESSAGE_TYPE))) {
+      guint64 document = 0;
+      g_variant_get(params, VT_DOCUMENT_LEFT_MESSAGE_TYPE, &document);
+      channel->document_left(document);
+    }
+    return TRUE;
+  }
+  if (std::strcmp(name, VT_INVOKE_MESSAGE) != 0) return FALSE;
+  return channel->on_message(message) ? TRUE : FALSE;
+}
+
+// Comes before any message of the new page's scripts: both travel the same way, in order.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<InvokeChannel*>(data)->page_replaced();
 }
 
 void delete_channel(gpointer data) { delete static_cast<InvokeChannel*>(data); }
@@ -177,6 +204,7 @@ void attach_invoke_channel(std::shared_ptr<const CommandAuthority> authority, Gt
   auto* channel = new InvokeChannel(std::move(authority), std::move(*key), window, view, label);
   g_object_set_data_full(G_OBJECT(view), kChannelKey, channel, delete_channel);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), channel);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), channel);
 }
 
 }  // namespace vt

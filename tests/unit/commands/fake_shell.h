@@ -13,6 +13,7 @@ class FakeShell : public ShellAccess {
  public:
   struct Delivery {
     std::string label;
+    std::uint64_t document;
     std::uint32_t handler;
     nlohmann::json event;
   };
@@ -30,9 +31,9 @@ class FakeShell : public ShellAccess {
     if (dir == BaseDirectory::Resource) return Unexpected("unknown path");
     return dir == BaseDirectory::Home ? std::string("/home/u") : std::string("/data/app");
   }
-  void deliver_event(std::string_view label, std::uint32_t handler,
+  void deliver_event(std::string_view label, std::uint64_t document, std::uint32_t handler,
                      const nlohmann::json& event) override {
-    deliveries.push_back({std::string(label), handler, event});
+    deliveries.push_back({std::string(label), document, handler, event});
   }
 
   WindowSnapshot main{.title = "Vantorel",

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 constexpr const char* kStartPage = "vantorel://localhost";
 constexpr const char* kServerPage = "http://127.0.0.1:41234/";
+constexpr std::uint64_t kDocument = 0x5eed0001;
 
 class Invoke : public ::testing::Test {
  protected:
@@ -24,7 +25,7 @@ class Invoke : public ::testing::Test {
 
   InvokeAnswer call(const std::string& command_key, const std::string& url,
                     nlohmann::json args = nlohmann::json::object(), std::string invoke_key = kKey,
-                    std::string window = "main") {
+                    std::string window = "main", std::uint64_t document = kDocument) {
     InvokeEnv env{
         .authority = *authority, .key = key, .shell = shell, .events = events, .log = log};
     InvokeCall c{.invoke_key = std::move(invoke_key),
@@ -32,7 +33,8 @@ class Invoke : public ::testing::Test {
                  .args = std::move(args),
                  .window_label = std::move(window),
                  .webview_label = "main",
-                 .page_url = url};
+                 .page_url = url,
+                 .document = document};
     return handle_invoke(c, env);
   }
 
@@ -220,6 +222,7 @@ TEST_F(Invoke, EventsReachTheirListeners) {
       call("plugin:event|emit", kStartPage, {{"event", "vt:ping"}, {"payload", {1, 2}}})->ok());
   ASSERT_EQ(shell.deliveries.size(), 1u);
   EXPECT_EQ(shell.deliveries[0].label, "main");
+  EXPECT_EQ(shell.deliveries[0].document, kDocument);
   EXPECT_EQ(shell.deliveries[0].handler, 7u);
   EXPECT_EQ(shell.deliveries[0].event,
             (nlohmann::json{{"event", "vt:ping"}, {"id", **id1}, {"payload", {1, 2}}}));
@@ -238,6 +241,37 @@ TEST_F(Invoke, EventsReachTheirListeners) {
   // The server's pages can neither listen nor emit.
   EXPECT_FALSE(call("plugin:event|emit", kServerPage, {{"event", "other"}})->ok());
   EXPECT_EQ(shell.deliveries.size(), 1u);
+}
+
+// Each document numbers its callbacks from 1, so a number only means something
+// in the document that registered it.
+TEST_F(Invoke, EventsGoToTheDocumentThatListened) {
+  constexpr std::uint64_t kLeft = 11, kFrame = 12, kNext = 13;
+  const nlohmann::json listen = {{"event", "e"}, {"handler", 1}};
+  for (std::uint64_t doc : {kLeft, kFrame, kNext})
+    ASSERT_TRUE(call("plugin:event|listen", kStartPage, listen, kKey, "main", doc)->ok());
+  auto documents = [&] {
+    std::vector<std::uint64_t> out;
+    for (const auto& d : shell.deliveries) out.push_back(d.document);
+    shell.deliveries.clear();
+    return out;
+  };
+  const nlohmann::json emit = {{"event", "e"}};
+  ASSERT_TRUE(call("plugin:event|emit", kStartPage, emit, kKey, "main", kNext)->ok());
+  EXPECT_EQ(documents(), (std::vector<std::uint64_t>{kLeft, kFrame, kNext}));
+
+  events.drop_document(kLeft);
+  ASSERT_TRUE(call("plugin:event|emit", kStartPage, emit, kKey, "main", kNext)->ok());
+  EXPECT_EQ(documents(), (std::vector<std::uint64_t>{kFrame, kNext}));
+
+  events.drop_window("elsewhere");
+  ASSERT_TRUE(call("plugin:event|emit", kStartPage, emit, kKey, "main", kNext)->ok());
+  EXPECT_EQ(documents(), (std::vector<std::uint64_t>{kFrame, kNext}));
+
+  // A new page in the window: nothing of the old one hears anything.
+  events.drop_window("main");
+  ASSERT_TRUE(call("plugin:event|emit", kStartPage, emit, kKey, "main", kNext)->ok());
+  EXPECT_EQ(documents(), (std::vector<std::uint64_t>{}));
 }
 
 }  // namespace

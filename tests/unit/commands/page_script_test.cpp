@@ -21,17 +21,5 @@ TEST(PageScript, CarriesTheKeyOnceAsAStringLiteral) {
   EXPECT_NE(script.find("'plugin:dialog|message'"), std::string::npos);
 }
 
-TEST(PageScript, EventStatementQuotesEverything) {
-  nlohmann::json event = {{"event", "e"}, {"id", 3}, {"payload", "</script>\u2028'\"x"}};
-  std::string s = event_delivery_statement(7, event);
-  EXPECT_EQ(s.rfind("window.__VT_INTERNALS__ && window.__VT_INTERNALS__.runCallback(7, {", 0), 0u)
-      << s;
-  // ASCII only: line separators and quotes cannot end the literal.
-  for (char c : s) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << s;
-  for (char c : s) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << s;
-  EXPECT_NE(s.find(R"(\u2028'\"x)"), std::string::npos) << s;
-  EXPECT_EQ(s.back(), ';');
-}
-
 }  // namespace
 }  // namespace vt

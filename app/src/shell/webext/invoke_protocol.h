@@ -2,13 +2,25 @@
 
 // Shared by the web-process extension and the window's invoke channel.
 
-/// A call from a page: (invoke key, command key, arguments as JSON, URL of the calling document).
+/// A call from a page: (invoke key, command key, arguments as JSON, URL of the calling document,
+/// number of the calling document).
 #define VT_INVOKE_MESSAGE "vt-invoke"
-#define VT_INVOKE_MESSAGE_TYPE "(ssss)"
+#define VT_INVOKE_MESSAGE_TYPE "(sssst)"
 
 /// The answer: (true, value as JSON) or (false, error text).
 #define VT_INVOKE_REPLY "vt-invoke-reply"
 #define VT_INVOKE_REPLY_TYPE "(bs)"
 
+/// To the page: (document, callback number, event as JSON); run only while that document is shown.
+#define VT_EVENT_MESSAGE "vt-event"
+#define VT_EVENT_MESSAGE_TYPE "(tus)"
+
+/// From the page: (document) that a frame other than the main frame has left.
+#define VT_DOCUMENT_LEFT_MESSAGE "vt-document-left"
+#define VT_DOCUMENT_LEFT_MESSAGE_TYPE "(t)"
+
 /// The native function the extension puts on every window object.
 #define VT_NATIVE_POST "__vtPost"
+
+/// The page script's frozen object whose runCallback(number, event) takes an event.
+#define VT_PAGE_INTERNALS "__VT_INTERNALS__"
