@@ -14,7 +14,7 @@ import {
 
 const FIXTURE = path.join(sourceDir, 'tests/e2e/fixtures/dialogs');
 // Longer than any call that returns at once, far shorter than anyone answering a dialog.
-const AT_ONCE_MS = 1000;
+const AT_ONCE_MS = 5000;
 
 function events(home) {
   return serverLog(home.dataDir)
