@@ -156,7 +156,7 @@ void run_event(ExtensionState* state, guint64 page_id, GVariant* params) {
   guint64 serial = 0;
   guint32 handler = 0;
   const char* event = nullptr;
-  g_variant_get(params, VT_EVENT_MESSAGE_TYPE, &serial, &handler, &event);
+  g_variant_get(params, "(tu&s)", &serial, &handler, &event);
   auto doc = state->documents.find(serial);
   if (doc == state->documents.end() || doc->second.page_id != page_id) return;
   JSCContext* ctx = doc->second.context;
