@@ -110,9 +110,10 @@ RenameOps system_rename_ops() { return RenameOps{exchange_paths, rename_path}; }
 Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
                                         const std::string& executable_path,
                                         const InstallOptions& options) {
-  auto bundle_opt = bundle_path_for_exe(executable_path);
-  if (!bundle_opt) return Unexpected("cannot find the application bundle of " + executable_path);
-  const std::string bundle = *bundle_opt;
+  // Any other folder may hold files that are not ours; replacing it would lose them.
+  auto bundle_found = real_bundle_of_exe(executable_path);
+  if (!bundle_found) return Unexpected("nothing was replaced: " + bundle_found.error());
+  const std::string bundle = *bundle_found;
 
   struct stat bundle_st {};
   if (::lstat(bundle.c_str(), &bundle_st) != 0)

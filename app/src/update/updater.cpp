@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "install/bundle_path.h"
 #include "update/download.h"
 #include "update/updater_config.h"
 
@@ -22,6 +23,9 @@ Expected<Updater> make_updater(const nlohmann::json& plugins,
   if (!executable_path || executable_path->empty())
     return Unexpected("updater: the running executable's path is unknown");
   const std::string exe = *executable_path;
+  // Outside a bundle an update could never be installed, so it is not offered.
+  if (auto bundle = real_bundle_of_exe(exe); !bundle)
+    return Unexpected("updater: " + bundle.error());
   const UpdaterConfig cfg = std::move(*config);
   return Updater{
       .check_release = [cfg] { return check_release(cfg); },

@@ -146,6 +146,47 @@ TEST(InstallUpdate, MissingBundleIsAnError) {
   EXPECT_TRUE(test::names_in(s.tmp).empty());
 }
 
+TEST(InstallUpdate, ReplacesNothingButARealBundle) {
+  // The executable's folder holds things that are not the program's own.
+  struct Case {
+    const char* name;
+    std::string exe_below;  // the executable, relative to the folder
+    bool info_plist;
+  } cases[] = {
+      {"flat folder", "vantorel", false},
+      {"flat folder holding a Contents folder", "vantorel", true},
+      {"Contents/MacOS without Info.plist", "Contents/MacOS/vantorel", false},
+  };
+  for (const auto& c : cases) {
+    test::TempDir t;
+    const std::string folder = t / "tools";
+    const std::string tmp = t / "tmp";
+    std::filesystem::create_directories(tmp);
+    test::write_file(folder + "/" + c.exe_below, "old", 0755);
+    test::write_file(folder + "/notes.txt", "sentinel");
+    test::write_file(folder + "/other/Contents/MacOS/other", "other program", 0755);
+    if (c.info_plist) test::write_file(folder + "/Contents/Info.plist", "<plist/>");
+    const auto before = test::names_in(folder);
+    InstallOptions o;
+    o.temp_dir = tmp;
+    o.home_dir = tmp;
+    o.run_as_admin = [](const std::string&) -> Expected<std::monostate> {
+      ADD_FAILURE() << "the administrator path was not expected";
+      return Unexpected("unexpected");
+    };
+    auto r =
+        install_update(test::bundle_archive("Vantorel.app", "new"), folder + "/" + c.exe_below, o);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_NE(r.error().find("nothing was replaced"), std::string::npos) << r.error();
+    EXPECT_EQ(test::read_file(folder + "/notes.txt"), "sentinel") << c.name;
+    EXPECT_EQ(test::read_file(folder + "/other/Contents/MacOS/other"), "other program") << c.name;
+    EXPECT_EQ(test::read_file(folder + "/" + c.exe_below), "old") << c.name;
+    EXPECT_EQ(test::names_in(folder), before) << c.name;
+    EXPECT_EQ(test::names_in(t.path()), (std::set<std::string>{"tmp", "tools"})) << c.name;
+    EXPECT_TRUE(test::names_in(tmp).empty()) << c.name;
+  }
+}
+
 TEST(InstallUpdate, FallsBackToRenamesWhenTheSwapFails) {
   Installed s;
   auto o = s.options();
