@@ -27,6 +27,9 @@ constexpr const char* kUnpackPrefix = "bundle-unpack-";
 constexpr const char* kParkedName = "current_app";
 constexpr mode_t kBundleMode = 0755;
 
+/// Unpacks the archive into the given folder.
+using Unpacker = std::function<Expected<std::monostate>(const std::string& dest)>;
+
 /// The two temporary folders; removed when the install ends unless the backup
 /// folder must outlive it because the previous bundle was left in it.
 class TempFolders {
@@ -107,9 +110,10 @@ std::string keep_previous(const InstallOptions& options, TempFolders& temps,
 
 RenameOps system_rename_ops() { return RenameOps{exchange_paths, rename_path}; }
 
-Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
-                                        const std::string& executable_path,
-                                        const InstallOptions& options) {
+namespace {
+
+Expected<std::monostate> install_with(const Unpacker& unpack, const std::string& executable_path,
+                                      const InstallOptions& options) {
   // Any other folder may hold files that are not ours; replacing it would lose them.
   auto bundle_found = real_bundle_of_exe(executable_path);
   if (!bundle_found) return Unexpected("nothing was replaced: " + bundle_found.error());
@@ -132,7 +136,7 @@ Expected<std::monostate> install_update(std::span<const unsigned char> archive_b
   }
   TempFolders temps(*backup, *extraction);
 
-  auto unpacked = unpack_bundle_archive(archive_bytes, temps.extraction());
+  auto unpacked = unpack(temps.extraction());
   if (!unpacked) return Unexpected(unpacked.error());
   if (::chmod(temps.extraction().c_str(), kBundleMode) != 0)
     return Unexpected("cannot set the mode of the new bundle: " + last_io_error_text());
@@ -161,6 +165,28 @@ Expected<std::monostate> install_update(std::span<const unsigned char> archive_b
     return Unexpected(failure + "; the previous version was left at " + kept);
   }
   return Unexpected(failure);
+}
+
+}  // namespace
+
+Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
+                                        const std::string& executable_path,
+                                        const InstallOptions& options) {
+  return install_with(
+      [archive_bytes](const std::string& dest) {
+        return unpack_bundle_archive(archive_bytes, dest);
+      },
+      executable_path, options);
+}
+
+Expected<std::monostate> install_update_file(const std::string& archive_path,
+                                             const std::string& executable_path,
+                                             const InstallOptions& options) {
+  return install_with(
+      [&archive_path](const std::string& dest) {
+        return unpack_bundle_archive_file(archive_path, dest);
+      },
+      executable_path, options);
 }
 
 }  // namespace vt

@@ -43,4 +43,9 @@ Expected<std::monostate> install_update(std::span<const unsigned char> archive_b
                                         const std::string& executable_path,
                                         const InstallOptions& options = {});
 
+/// The same for the verified archive in the file at `archive_path`.
+Expected<std::monostate> install_update_file(const std::string& archive_path,
+                                             const std::string& executable_path,
+                                             const InstallOptions& options = {});
+
 }  // namespace vt

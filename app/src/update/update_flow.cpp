@@ -41,7 +41,7 @@ void check_for_update(const UpdateHost& host) {
     host.stop_server();
     if (updater->verify_signature(*archive, update))
       installed = updater->install_update(*archive).ok();
-  }  // the archive is freed here
+  }  // the archive file is removed here
 
   // A failed install restarts too, so the stopped server comes back.
   if (!installed) host.tell(kWarningTitle, std::string(kInstallFailedText));

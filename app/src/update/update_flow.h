@@ -8,6 +8,7 @@
 
 #include "core/expected.h"
 #include "update/check_release.h"
+#include "update/downloaded_archive.h"
 #include "update/signature.h"
 
 namespace vt {
@@ -24,10 +25,10 @@ inline constexpr std::string_view kInstallFailedText =
 /// The self-update facility: check, download (signature checked), verify, install.
 struct Updater {
   std::function<Expected<std::optional<AvailableUpdate>>()> check_release;
-  std::function<Expected<std::string>(const AvailableUpdate&)> download_update;
-  std::function<Expected<Verified>(const std::string& archive, const AvailableUpdate&)>
+  std::function<Expected<DownloadedArchive>(const AvailableUpdate&)> download_update;
+  std::function<Expected<Verified>(const DownloadedArchive& archive, const AvailableUpdate&)>
       verify_signature;
-  std::function<Expected<std::monostate>(const std::string& archive)> install_update;
+  std::function<Expected<std::monostate>(const DownloadedArchive& archive)> install_update;
 };
 
 /// What one update check needs of the running application.

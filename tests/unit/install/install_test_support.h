@@ -42,15 +42,6 @@ inline mode_t mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-/// Names in a folder, "." and ".." left out.
-inline std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    names.insert(e.path().filename().string());
-  return names;
-}
-
 /// One tar entry to write.
 struct Entry {
   std::string path;

@@ -59,7 +59,7 @@ struct FlowRun {
 
 FlowRun run_flow(const Script& s) {
   FlowRun r;
-  const std::string archive = std::string("\x1f\x8b\0archive", 10);
+  const std::string archive = "/downloads/update.tar.gz";
   const UpdateHost host{
       .updater = [&]() -> Expected<Updater> {
         r.steps.push_back("updater");
@@ -71,21 +71,21 @@ FlowRun run_flow(const Script& s) {
               if (s.check == Script::kNoUpdate) return std::optional<AvailableUpdate>();
               return std::optional<AvailableUpdate>(offer("0.2.1", "\n Notes \n"));
             },
-            .download_update = [&](const AvailableUpdate& u) -> Expected<std::string> {
+            .download_update = [&](const AvailableUpdate& u) -> Expected<DownloadedArchive> {
               r.steps.push_back("download " + u.version);
               if (!s.download_ok) return Unexpected("signature does not match");
-              return archive;
+              return DownloadedArchive("", archive);
             },
-            .verify_signature = [&](const std::string& a,
+            .verify_signature = [&](const DownloadedArchive& a,
                                     const AvailableUpdate& u) -> Expected<Verified> {
               r.steps.push_back("verify " + u.version);
-              r.verified = a;
+              r.verified = a.path();
               if (!s.verify_ok) return Unexpected("signature does not match");
               return Verified{};
             },
-            .install_update = [&](const std::string& a) -> Expected<std::monostate> {
+            .install_update = [&](const DownloadedArchive& a) -> Expected<std::monostate> {
               r.steps.push_back("install");
-              r.installed = a;
+              r.installed = a.path();
               if (!s.install_ok) return Unexpected("rename failed");
               return std::monostate{};
             },
