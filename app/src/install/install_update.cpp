@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/io_error.h"
@@ -106,6 +108,37 @@ std::string keep_previous(const InstallOptions& options, TempFolders& temps,
   return parked;
 }
 
+/// The backup and extraction folders: in the first of the temporary folder and
+/// the bundle's parent that lies on the bundle's file system and can be written,
+/// else in the temporary folder wherever it lies.
+Expected<std::unique_ptr<TempFolders>> make_temp_folders(dev_t bundle_dev,
+                                                         const std::string& bundle,
+                                                         const std::string& temp_dir) {
+  std::vector<std::string> bases;
+  const std::string parent = parent_path(bundle).value_or(".");
+  for (const std::string& candidate : {temp_dir, parent}) {
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && st.st_dev == bundle_dev) bases.push_back(candidate);
+  }
+  if (std::find(bases.begin(), bases.end(), temp_dir) == bases.end()) bases.push_back(temp_dir);
+  std::string why;
+  for (const auto& base : bases) {
+    auto backup = make_unique_folder(base, kBackupPrefix);
+    if (!backup) {
+      why = backup.error();
+      continue;
+    }
+    auto extraction = make_unique_folder(base, kUnpackPrefix);
+    if (!extraction) {
+      remove_tree(*backup);
+      why = extraction.error();
+      continue;
+    }
+    return std::make_unique<TempFolders>(*backup, *extraction);
+  }
+  return Unexpected(why);
+}
+
 }  // namespace
 
 RenameOps system_rename_ops() { return RenameOps{exchange_paths, rename_path}; }
@@ -124,17 +157,12 @@ Expected<std::monostate> install_with(const Unpacker& unpack, const std::string&
     return Unexpected("cannot read the application bundle " + bundle + ": " + last_io_error_text());
 
   const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
-  auto base = choose_base_folder(bundle_st.st_dev, bundle, temp_dir);
-  if (!base) return Unexpected("no folder for temporary files on the file system of " + bundle);
-
-  auto backup = make_unique_folder(*base, kBackupPrefix);
-  if (!backup) return Unexpected(backup.error());
-  auto extraction = make_unique_folder(*base, kUnpackPrefix);
-  if (!extraction) {
-    remove_tree(*backup);
-    return Unexpected(extraction.error());
-  }
-  TempFolders temps(*backup, *extraction);
+  auto made = make_temp_folders(bundle_st.st_dev, bundle, temp_dir);
+  if (!made) return Unexpected(made.error());
+  TempFolders& temps = **made;
+  struct stat temp_st {};
+  const bool same_file_system =
+      ::stat(temps.extraction().c_str(), &temp_st) == 0 && temp_st.st_dev == bundle_st.st_dev;
 
   auto unpacked = unpack(temps.extraction());
   if (!unpacked) return Unexpected(unpacked.error());
@@ -142,14 +170,17 @@ Expected<std::monostate> install_with(const Unpacker& unpack, const std::string&
     return Unexpected("cannot set the mode of the new bundle: " + last_io_error_text());
 
   const std::string parked = join_path(temps.backup(), kParkedName);
-  const int swap_err = swap_in(options.ops, temps.extraction(), bundle, parked);
+  // Off the bundle's file system no rename can move the bundle in; only the
+  // privileged step can, by copying it across.
+  const int swap_err =
+      same_file_system ? swap_in(options.ops, temps.extraction(), bundle, parked) : EXDEV;
   std::string failure;
-  if (swap_err != 0 && is_access_denied(swap_err)) {
+  if (swap_err == EXDEV || is_access_denied(swap_err)) {
     const std::string helper =
         options.exchange_helper.empty()
             ? join_path(parent_path(executable_path).value_or("."), kExchangeHelperName)
             : options.exchange_helper;
-    auto ran = options.run_as_admin(build_admin_script(helper, temps.extraction(), bundle, parked));
+    auto ran = options.run_as_admin(build_admin_script(helper, temps.extraction(), bundle));
     if (!ran) failure = "cannot replace " + bundle + " with administrator rights: " + ran.error();
   } else if (swap_err != 0) {
     failure = "cannot put the new bundle in place at " + bundle + ": " + io_error_text(swap_err);

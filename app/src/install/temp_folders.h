@@ -12,11 +12,6 @@ namespace vt {
 /// The system's temporary folder: TMPDIR when it is an absolute path, else "/tmp".
 std::string system_temp_dir();
 
-/// The first of `temp_dir` and the parent of `bundle_path` that lies on device
-/// `bundle_dev`; candidates that cannot be looked at are skipped.
-std::optional<std::string> choose_base_folder(dev_t bundle_dev, const std::string& bundle_path,
-                                              const std::string& temp_dir);
-
 /// Creates a new folder in `base` named `prefix` followed by 6 random characters
 /// (mode 0700); its path, or what failed.
 Expected<std::string> make_unique_folder(const std::string& base, const std::string& prefix);

@@ -42,6 +42,18 @@ inline mode_t mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+/// Owner and group of every entry below `path` (itself included), links not followed.
+inline std::set<std::pair<uid_t, gid_t>> owners_below(const std::string& path) {
+  std::set<std::pair<uid_t, gid_t>> owners;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) owners.insert({st.st_uid, st.st_gid});
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (::lstat(it->path().c_str(), &st) == 0) owners.insert({st.st_uid, st.st_gid});
+  return owners;
+}
+
 /// One tar entry to write.
 struct Entry {
   std::string path;

@@ -253,10 +253,9 @@ TEST(InstallUpdate, AccessDeniedTakesTheAdministratorPath) {
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("authentication cancelled"), std::string::npos) << r.error();
     ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_NE(
-        scripts[0].find("'/opt/it'\\''s here/vantorel-exchange' '" + s.tmp + "/bundle-unpack-"),
-        std::string::npos)
+    EXPECT_NE(scripts[0].find("h='/opt/it'\\''s here/vantorel-exchange'\n"), std::string::npos)
         << scripts[0];
+    EXPECT_NE(scripts[0].find("n='" + s.tmp + "/bundle-unpack-"), std::string::npos) << scripts[0];
     EXPECT_NE(scripts[0].find("'" + s.bundle + "'"), std::string::npos);
     EXPECT_EQ(s.program(), "old");
     EXPECT_TRUE(test::names_in(s.tmp).empty());
