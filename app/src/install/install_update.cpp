@@ -145,8 +145,8 @@ RenameOps system_rename_ops() { return RenameOps{exchange_paths, rename_path}; }
 
 namespace {
 
-Expected<std::monostate> install_with(const Unpacker& unpack, const std::string& executable_path,
-                                      const InstallOptions& options) {
+InstallResult install_with(const Unpacker& unpack, const std::string& executable_path,
+                           const InstallOptions& options) {
   // Any other folder may hold files that are not ours; replacing it would lose them.
   auto bundle_found = real_bundle_of_exe(executable_path);
   if (!bundle_found) return Unexpected("nothing was replaced: " + bundle_found.error());
@@ -193,16 +193,15 @@ Expected<std::monostate> install_with(const Unpacker& unpack, const std::string&
   }
   if (is_missing(bundle) && exists_no_follow(parked)) {
     const std::string kept = keep_previous(options, temps, bundle, parked);
-    return Unexpected(failure + "; the previous version was left at " + kept);
+    return InstallResult(Unexpected(failure + "; the previous version was left at " + kept), kept);
   }
   return Unexpected(failure);
 }
 
 }  // namespace
 
-Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
-                                        const std::string& executable_path,
-                                        const InstallOptions& options) {
+InstallResult install_update(std::span<const unsigned char> archive_bytes,
+                             const std::string& executable_path, const InstallOptions& options) {
   return install_with(
       [archive_bytes](const std::string& dest) {
         return unpack_bundle_archive(archive_bytes, dest);
@@ -210,9 +209,9 @@ Expected<std::monostate> install_update(std::span<const unsigned char> archive_b
       executable_path, options);
 }
 
-Expected<std::monostate> install_update_file(const std::string& archive_path,
-                                             const std::string& executable_path,
-                                             const InstallOptions& options) {
+InstallResult install_update_file(const std::string& archive_path,
+                                  const std::string& executable_path,
+                                  const InstallOptions& options) {
   return install_with(
       [&archive_path](const std::string& dest) {
         return unpack_bundle_archive_file(archive_path, dest);

@@ -205,6 +205,7 @@ TEST(InstallUpdate, PutsThePreviousBundleBackWhenTheNewOneCannotMoveIn) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("Input/output error (os error 5)"), std::string::npos) << r.error();
   EXPECT_EQ(s.program(), "old");
+  EXPECT_EQ(r.previous_left_at(), std::nullopt);
   EXPECT_TRUE(test::names_in(s.tmp).empty());
 }
 
@@ -235,6 +236,7 @@ TEST(InstallUpdate, KeepsThePreviousBundleUnderAVisibleName) {
     }
     EXPECT_EQ(test::read_file(expected + "/Contents/MacOS/vantorel"), "old") << expected;
     EXPECT_NE(r.error().find("left at " + expected), std::string::npos) << r.error();
+    EXPECT_EQ(r.previous_left_at(), std::optional<std::string>(expected));
   }
 }
 

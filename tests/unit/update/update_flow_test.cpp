@@ -50,6 +50,9 @@ struct Script {
   bool download_ok = true;
   bool verify_ok = true;
   bool install_ok = true;
+  /// Where a failed install left the previous bundle when it could not put it
+  /// back; empty: it did put it back.
+  std::string previous_left_at = "";
 };
 
 struct FlowRun {
@@ -83,9 +86,11 @@ FlowRun run_flow(const Script& s) {
               if (!s.verify_ok) return Unexpected("signature does not match");
               return Verified{};
             },
-            .install_update = [&](const DownloadedArchive& a) -> Expected<std::monostate> {
+            .install_update = [&](const DownloadedArchive& a) -> InstallResult {
               r.steps.push_back("install");
               r.installed = a.path();
+              if (!s.previous_left_at.empty())
+                return InstallResult(Unexpected("rename failed"), s.previous_left_at);
               if (!s.install_ok) return Unexpected("rename failed");
               return std::monostate{};
             },
@@ -150,6 +155,11 @@ TEST(CheckForUpdate, StepsInOrderForEveryOutcome) {
        {.install_ok = false},
        then({"download 0.2.1", "stop server", "verify 0.2.1", "install", "tell", "relaunch"}),
        install_failed},
+      {"install fails and the previous version is elsewhere: the warning says where",
+       {.install_ok = false, .previous_left_at = "/home/u/Vantorel (previous version).app"},
+       then({"download 0.2.1", "stop server", "verify 0.2.1", "install", "tell", "relaunch"}),
+       "Update|The update could not be installed, and the previous version could not be put "
+       "back in its place. It is now at /home/u/Vantorel (previous version).app."},
       {"installed: restart without a warning",
        {},
        then({"download 0.2.1", "stop server", "verify 0.2.1", "install", "relaunch"}),
