@@ -37,7 +37,10 @@ using Unpacker = std::function<Expected<std::monostate>(const std::string& dest)
 class TempFolders {
  public:
   TempFolders(std::string backup, std::string extraction)
-      : backup_(std::move(backup)), extraction_(std::move(extraction)) {}
+      : backup_(std::move(backup)),
+        extraction_(std::move(extraction)),
+        backup_held_(hold_folder(backup_)),
+        extraction_held_(hold_folder(extraction_)) {}
   TempFolders(const TempFolders&) = delete;
   TempFolders& operator=(const TempFolders&) = delete;
   ~TempFolders() {
@@ -51,6 +54,8 @@ class TempFolders {
  private:
   std::string backup_;
   std::string extraction_;
+  UniqueFd backup_held_;
+  UniqueFd extraction_held_;
   bool keep_backup_ = false;
 };
 
@@ -157,6 +162,9 @@ InstallResult install_with(const Unpacker& unpack, const std::string& executable
     return Unexpected("cannot read the application bundle " + bundle + ": " + last_io_error_text());
 
   const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
+  // What an install or download killed before its end left behind.
+  for (const std::string& base : {temp_dir, parent_path(bundle).value_or(".")})
+    remove_left_folders(base, {kBackupPrefix, kUnpackPrefix, kDownloadFolderPrefix}, kParkedName);
   auto made = make_temp_folders(bundle_st.st_dev, bundle, temp_dir);
   if (!made) return Unexpected(made.error());
   TempFolders& temps = **made;

@@ -21,7 +21,7 @@ Expected<DownloadedArchive> download_update(const AvailableUpdate& update,
                                             std::string_view pubkey_b64,
                                             const DownloadOptions& options) {
   const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
-  auto folder = make_unique_folder(temp_dir, kDownloadPrefix);
+  auto folder = make_unique_folder(temp_dir, kDownloadFolderPrefix);
   if (!folder) return Unexpected("download: " + folder.error());
   DownloadedArchive archive(*folder, join_path(*folder, kArchiveName));
 

@@ -15,9 +15,6 @@ namespace vt {
 /// is unsigned, so anyone on the way could otherwise send without end.
 inline constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{1} << 30;
 
-/// Prefix of the folder a download is written into.
-inline constexpr const char* kDownloadPrefix = "bundle-download-";
-
 struct DownloadOptions {
   /// Where the download's folder is made; empty: the system's temporary folder.
   std::string temp_dir;

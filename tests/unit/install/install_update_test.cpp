@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/unique_fd.h"
 #include "install/exchange.h"
+#include "install/temp_folders.h"
 #include "install_test_support.h"
 
 namespace vt {
@@ -185,6 +187,39 @@ TEST(InstallUpdate, ReplacesNothingButARealBundle) {
     EXPECT_EQ(test::names_in(t.path()), (std::set<std::string>{"tmp", "tools"})) << c.name;
     EXPECT_TRUE(test::names_in(tmp).empty()) << c.name;
   }
+}
+
+TEST(InstallUpdate, ClearsWhatKilledRunsLeftBehind) {
+  Installed s;
+  // Left by runs killed before their end, in both places an install uses.
+  for (const std::string& base : {s.tmp, s.apps}) {
+    test::write_file(base + "/bundle-unpack-aaaaaa/Contents/MacOS/vantorel", "half");
+    std::filesystem::create_directories(base + "/bundle-backup-bbbbbb");
+    test::write_file(base + "/bundle-download-cccccc/update.tar.gz", "archive");
+  }
+  // Kept: the only copy of a previous version, a folder in use, a file, other names.
+  test::make_bundle(s.tmp + "/bundle-backup-keep00/current_app", "previous");
+  std::filesystem::create_directories(s.tmp + "/bundle-unpack-inuse0");
+  UniqueFd in_use = hold_folder(s.tmp + "/bundle-unpack-inuse0");
+  ASSERT_TRUE(in_use.valid());
+  test::write_file(s.tmp + "/bundle-unpack-file00", "not a folder");
+  std::filesystem::create_directories(s.tmp + "/bundle-other");
+  std::set<std::string> kept = {"bundle-backup-keep00", "bundle-unpack-inuse0",
+                                "bundle-unpack-file00", "bundle-other"};
+  if (::geteuid() == 0) {
+    // Another user's folder of the same name is not ours to remove.
+    std::filesystem::create_directories(s.tmp + "/bundle-unpack-other0");
+    ASSERT_EQ(::chown((s.tmp + "/bundle-unpack-other0").c_str(), 4242, 4242), 0);
+    kept.insert("bundle-unpack-other0");
+  }
+
+  auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, s.options());
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(s.program(), "new");
+  EXPECT_EQ(test::names_in(s.tmp), kept);
+  EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
+  EXPECT_EQ(test::read_file(s.tmp + "/bundle-backup-keep00/current_app/Contents/MacOS/vantorel"),
+            "previous");
 }
 
 TEST(InstallUpdate, FallsBackToRenamesWhenTheSwapFails) {
