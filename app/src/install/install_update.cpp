@@ -183,7 +183,7 @@ InstallResult install_with(const Unpacker& unpack, const std::string& executable
   const int swap_err =
       same_file_system ? swap_in(options.ops, temps.extraction(), bundle, parked) : EXDEV;
   std::string failure;
-  if (swap_err == EXDEV || is_access_denied(swap_err)) {
+  if (!same_file_system || is_access_denied(swap_err)) {
     const std::string helper =
         options.exchange_helper.empty()
             ? join_path(parent_path(executable_path).value_or("."), kExchangeHelperName)

@@ -5,6 +5,7 @@
 #include "update/updater_config.h"
 
 namespace vt {
+
 Expected<Updater> make_updater(const nlohmann::json& plugins,
                                const std::optional<std::string>& executable_path,
                                InstallOptions install_options) {
