@@ -129,8 +129,9 @@ TEST(Download, EndlessBodyStopsAtTheCapWithFlatMemory) {
   EXPECT_NE(test::read_file(error_file).find("larger than " + std::to_string(kCap) + " bytes"),
             std::string::npos)
       << test::read_file(error_file);
-  // The body went to disk: memory stays far below the 300 MiB that were received.
-  EXPECT_LT(peak_kib, 100 * 1024) << "peak resident memory " << peak_kib << " KiB";
+  // The body went to disk: memory stays far below the 300 MiB that were received
+  // (the bound leaves room for a sanitizer build's own memory).
+  EXPECT_LT(peak_kib, 150 * 1024) << "peak resident memory " << peak_kib << " KiB";
   EXPECT_TRUE(test::names_in(downloads).empty());
 }
 
