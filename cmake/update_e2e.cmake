@@ -36,6 +36,7 @@ block(SCOPE_FOR VARIABLES)
   configure_file(${CMAKE_SOURCE_DIR}/app/src/context/build_settings.h.in
                  ${vt_e2e_dir}/generated/build_settings.h)
 endblock()
+file(CONFIGURE OUTPUT ${vt_e2e_dir}/version CONTENT "${VT_COMPILED_VERSION}\n")
 file(WRITE ${vt_e2e_dir}/update-e2e.json
      "{\"port\": ${VT_UPDATE_E2E_PORT}, \"secretKey\": \"${vt_e2e_keys}/test.key\"}\n")
 

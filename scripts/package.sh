@@ -6,7 +6,9 @@
 # The bundle holds Contents/Info.plist, Contents/MacOS/vantorel (the launcher)
 # with the window program vantorel-shell and the exchange helper beside it,
 # Contents/MacOS/node copied from this machine's Node.js (never committed)
-# and the icons in Contents/Resources. The version defaults to the project's.
+# and the icons in Contents/Resources. Info.plist carries the version compiled
+# into the programs (<build folder>/version, written by CMake); a version given
+# as well must be that one, so a bundle never claims another version than it runs.
 set -euo pipefail
 
 usage() { echo "usage: $0 <build folder> <output folder> [version]" >&2; exit 2; }
@@ -15,7 +17,13 @@ usage() { echo "usage: $0 <build folder> <output folder> [version]" >&2; exit 2;
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$1"
 out_dir="$2"
-version="${3:-$(sed -n 's/^project(vantorel VERSION \([^ )]*\).*/\1/p' "$source_dir/CMakeLists.txt")}"
+[ -f "$build_dir/version" ] || { echo "missing $build_dir/version: configure the build with CMake first" >&2; exit 1; }
+build_version="$(tr -d '[:space:]' < "$build_dir/version")"
+version="${3:-$build_version}"
+if [ "$version" != "$build_version" ]; then
+  echo "version $version is not the version $build_version that $build_dir was built with" >&2
+  exit 2
+fi
 
 # The version goes into Info.plist as it stands, so it must be a plain semantic version.
 semver='^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$'

@@ -6,7 +6,9 @@
 #                      <target key> <minisign secret key file> [notes]
 #
 # The target key is the one the program asks for, e.g. linux-x86_64-app. A key
-# made without a password (minisign -G -W) signs without a prompt.
+# made without a password (minisign -G -W) signs without a prompt. The version
+# must be the one in the bundle's Info.plist: a release announcing another
+# version than the bundle runs would be offered again after every install.
 set -euo pipefail
 
 usage() {
@@ -30,6 +32,18 @@ semver='^v*[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$'
 [ -f "$secret_key" ] || { echo "no secret key at $secret_key" >&2; exit 1; }
 command -v minisign >/dev/null || { echo "minisign is not installed" >&2; exit 1; }
 command -v node >/dev/null || { echo "node is needed to write latest.json" >&2; exit 1; }
+
+# The bundle's version, from its Info.plist as scripts/package.sh writes it.
+bundle_version="$(node -e '
+  const text = require("fs").readFileSync(process.argv[1], "utf8");
+  const m = text.match(/<key>CFBundleShortVersionString<\/key>\s*<string>([^<]*)<\/string>/);
+  process.stdout.write(m ? m[1] : "");
+' "$bundle/Contents/Info.plist")" || { echo "cannot read $bundle/Contents/Info.plist" >&2; exit 1; }
+[ -n "$bundle_version" ] || { echo "$bundle/Contents/Info.plist names no version" >&2; exit 1; }
+if [ "$(printf '%s' "$version" | sed 's/^v*//')" != "$bundle_version" ]; then
+  echo "version $version is not the bundle's version $bundle_version" >&2
+  exit 2
+fi
 
 name="$(basename "$bundle")"
 mkdir -p "$out_dir"

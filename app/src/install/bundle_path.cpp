@@ -1,5 +1,8 @@
 #include "install/bundle_path.h"
 
+#include <sys/stat.h>
+
+#include "core/io_error.h"
 #include "core/paths.h"
 
 namespace vt {
@@ -25,6 +28,21 @@ std::optional<std::string> bundle_path_for_exe(const std::string& exe_path) {
   // unusual install location from naming some unrelated ancestor as the bundle.
   if (auto bundle = bundle_of_macos_folder(*folder)) return bundle;
   return folder;
+}
+
+Expected<std::string> real_bundle_of_exe(const std::string& exe_path) {
+  auto folder = parent_path(exe_path);
+  auto bundle = folder ? bundle_of_macos_folder(*folder) : std::nullopt;
+  if (!bundle)
+    return Unexpected(exe_path + " does not lie in the Contents/MacOS folder of a bundle");
+  const std::string plist = join_path(join_path(*bundle, "Contents"), "Info.plist");
+  struct stat st {};
+  if (::lstat(plist.c_str(), &st) != 0)
+    return Unexpected(*bundle + " is not a bundle: cannot read " + plist + ": " +
+                      last_io_error_text());
+  if (!S_ISREG(st.st_mode))
+    return Unexpected(*bundle + " is not a bundle: " + plist + " is not a regular file");
+  return *bundle;
 }
 
 }  // namespace vt

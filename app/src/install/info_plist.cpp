@@ -2,15 +2,15 @@
 
 #include <plist/plist.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "core/read_file.h"
 
 namespace vt {
 namespace {
 
 /// An Info.plist is a few kilobytes; anything this large is not one.
-constexpr std::streamoff kMaxPlistBytes = 1 << 20;
+constexpr std::size_t kMaxPlistBytes = 1 << 20;
 
 struct PlistFree {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -20,13 +20,9 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 }  // namespace
 
 std::optional<std::string> read_bundle_executable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || size > kMaxPlistBytes) return std::nullopt;
-  in.seekg(0);
-  std::string data(static_cast<std::size_t>(size), '\0');
-  if (!in.read(data.data(), size)) return std::nullopt;
+  auto read = read_small_file(path, kMaxPlistBytes);
+  if (!read || read->empty()) return std::nullopt;
+  const std::string& data = *read;
 
   plist_t raw = nullptr;
   plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &raw);

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/io_error.h"
@@ -27,12 +29,18 @@ constexpr const char* kUnpackPrefix = "bundle-unpack-";
 constexpr const char* kParkedName = "current_app";
 constexpr mode_t kBundleMode = 0755;
 
+/// Unpacks the archive into the given folder.
+using Unpacker = std::function<Expected<std::monostate>(const std::string& dest)>;
+
 /// The two temporary folders; removed when the install ends unless the backup
 /// folder must outlive it because the previous bundle was left in it.
 class TempFolders {
  public:
   TempFolders(std::string backup, std::string extraction)
-      : backup_(std::move(backup)), extraction_(std::move(extraction)) {}
+      : backup_(std::move(backup)),
+        extraction_(std::move(extraction)),
+        backup_held_(hold_folder(backup_)),
+        extraction_held_(hold_folder(extraction_)) {}
   TempFolders(const TempFolders&) = delete;
   TempFolders& operator=(const TempFolders&) = delete;
   ~TempFolders() {
@@ -46,6 +54,8 @@ class TempFolders {
  private:
   std::string backup_;
   std::string extraction_;
+  UniqueFd backup_held_;
+  UniqueFd extraction_held_;
   bool keep_backup_ = false;
 };
 
@@ -103,48 +113,82 @@ std::string keep_previous(const InstallOptions& options, TempFolders& temps,
   return parked;
 }
 
+/// The backup and extraction folders: in the first of the temporary folder and
+/// the bundle's parent that lies on the bundle's file system and can be written,
+/// else in the temporary folder wherever it lies.
+Expected<std::unique_ptr<TempFolders>> make_temp_folders(dev_t bundle_dev,
+                                                         const std::string& bundle,
+                                                         const std::string& temp_dir) {
+  std::vector<std::string> bases;
+  const std::string parent = parent_path(bundle).value_or(".");
+  for (const std::string& candidate : {temp_dir, parent}) {
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && st.st_dev == bundle_dev) bases.push_back(candidate);
+  }
+  if (std::find(bases.begin(), bases.end(), temp_dir) == bases.end()) bases.push_back(temp_dir);
+  std::string why;
+  for (const auto& base : bases) {
+    auto backup = make_unique_folder(base, kBackupPrefix);
+    if (!backup) {
+      why = backup.error();
+      continue;
+    }
+    auto extraction = make_unique_folder(base, kUnpackPrefix);
+    if (!extraction) {
+      remove_tree(*backup);
+      why = extraction.error();
+      continue;
+    }
+    return std::make_unique<TempFolders>(*backup, *extraction);
+  }
+  return Unexpected(why);
+}
+
 }  // namespace
 
 RenameOps system_rename_ops() { return RenameOps{exchange_paths, rename_path}; }
 
-Expected<std::monostate> install_update(std::span<const unsigned char> archive_bytes,
-                                        const std::string& executable_path,
-                                        const InstallOptions& options) {
-  auto bundle_opt = bundle_path_for_exe(executable_path);
-  if (!bundle_opt) return Unexpected("cannot find the application bundle of " + executable_path);
-  const std::string bundle = *bundle_opt;
+namespace {
+
+InstallResult install_with(const Unpacker& unpack, const std::string& executable_path,
+                           const InstallOptions& options) {
+  // Any other folder may hold files that are not ours; replacing it would lose them.
+  auto bundle_found = real_bundle_of_exe(executable_path);
+  if (!bundle_found) return Unexpected("nothing was replaced: " + bundle_found.error());
+  const std::string bundle = *bundle_found;
 
   struct stat bundle_st {};
   if (::lstat(bundle.c_str(), &bundle_st) != 0)
     return Unexpected("cannot read the application bundle " + bundle + ": " + last_io_error_text());
 
   const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
-  auto base = choose_base_folder(bundle_st.st_dev, bundle, temp_dir);
-  if (!base) return Unexpected("no folder for temporary files on the file system of " + bundle);
+  // What an install or download killed before its end left behind.
+  for (const std::string& base : {temp_dir, parent_path(bundle).value_or(".")})
+    remove_left_folders(base, {kBackupPrefix, kUnpackPrefix, kDownloadFolderPrefix}, kParkedName);
+  auto made = make_temp_folders(bundle_st.st_dev, bundle, temp_dir);
+  if (!made) return Unexpected(made.error());
+  TempFolders& temps = **made;
+  struct stat temp_st {};
+  const bool same_file_system =
+      ::stat(temps.extraction().c_str(), &temp_st) == 0 && temp_st.st_dev == bundle_st.st_dev;
 
-  auto backup = make_unique_folder(*base, kBackupPrefix);
-  if (!backup) return Unexpected(backup.error());
-  auto extraction = make_unique_folder(*base, kUnpackPrefix);
-  if (!extraction) {
-    remove_tree(*backup);
-    return Unexpected(extraction.error());
-  }
-  TempFolders temps(*backup, *extraction);
-
-  auto unpacked = unpack_bundle_archive(archive_bytes, temps.extraction());
+  auto unpacked = unpack(temps.extraction());
   if (!unpacked) return Unexpected(unpacked.error());
   if (::chmod(temps.extraction().c_str(), kBundleMode) != 0)
     return Unexpected("cannot set the mode of the new bundle: " + last_io_error_text());
 
   const std::string parked = join_path(temps.backup(), kParkedName);
-  const int swap_err = swap_in(options.ops, temps.extraction(), bundle, parked);
+  // Off the bundle's file system no rename can move the bundle in; only the
+  // privileged step can, by copying it across.
+  const int swap_err =
+      same_file_system ? swap_in(options.ops, temps.extraction(), bundle, parked) : EXDEV;
   std::string failure;
-  if (swap_err != 0 && is_access_denied(swap_err)) {
+  if (!same_file_system || is_access_denied(swap_err)) {
     const std::string helper =
         options.exchange_helper.empty()
             ? join_path(parent_path(executable_path).value_or("."), kExchangeHelperName)
             : options.exchange_helper;
-    auto ran = options.run_as_admin(build_admin_script(helper, temps.extraction(), bundle, parked));
+    auto ran = options.run_as_admin(build_admin_script(helper, temps.extraction(), bundle));
     if (!ran) failure = "cannot replace " + bundle + " with administrator rights: " + ran.error();
   } else if (swap_err != 0) {
     failure = "cannot put the new bundle in place at " + bundle + ": " + io_error_text(swap_err);
@@ -157,9 +201,30 @@ Expected<std::monostate> install_update(std::span<const unsigned char> archive_b
   }
   if (is_missing(bundle) && exists_no_follow(parked)) {
     const std::string kept = keep_previous(options, temps, bundle, parked);
-    return Unexpected(failure + "; the previous version was left at " + kept);
+    return InstallResult(Unexpected(failure + "; the previous version was left at " + kept), kept);
   }
   return Unexpected(failure);
+}
+
+}  // namespace
+
+InstallResult install_update(std::span<const unsigned char> archive_bytes,
+                             const std::string& executable_path, const InstallOptions& options) {
+  return install_with(
+      [archive_bytes](const std::string& dest) {
+        return unpack_bundle_archive(archive_bytes, dest);
+      },
+      executable_path, options);
+}
+
+InstallResult install_update_file(const std::string& archive_path,
+                                  const std::string& executable_path,
+                                  const InstallOptions& options) {
+  return install_with(
+      [&archive_path](const std::string& dest) {
+        return unpack_bundle_archive_file(archive_path, dest);
+      },
+      executable_path, options);
 }
 
 }  // namespace vt

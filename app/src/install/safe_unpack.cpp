@@ -189,16 +189,13 @@ Expected<std::monostate> unpack_entry(archive* a, archive_entry* e, int root_fd)
 
 }  // namespace
 
-Expected<std::monostate> unpack_bundle_archive(std::span<const unsigned char> archive_bytes,
-                                               const std::string& dest) {
-  ArchivePtr a(archive_read_new(), archive_read_free);
-  if (!a) return Unexpected("cannot set up the archive reader");
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_format_tar(a.get());
-  MemorySource src{archive_bytes};
-  if (archive_read_open(a.get(), &src, nullptr, read_piece, nullptr) != ARCHIVE_OK)
-    return Unexpected("cannot read the update archive: " + archive_error(a.get()));
-  if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP)
+namespace {
+
+/// Reads every entry of the opened archive `a` into `dest`.
+Expected<std::monostate> unpack_opened(archive* a, int open_result, const std::string& dest) {
+  if (open_result != ARCHIVE_OK)
+    return Unexpected("cannot read the update archive: " + archive_error(a));
+  if (archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP)
     return Unexpected("the update archive is not gzip-compressed");
 
   UniqueFd root(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -206,14 +203,44 @@ Expected<std::monostate> unpack_bundle_archive(std::span<const unsigned char> ar
     return Unexpected("cannot open the unpack folder " + dest + ": " + last_io_error_text());
   for (;;) {
     archive_entry* e = nullptr;
-    int r = archive_read_next_header(a.get(), &e);
+    int r = archive_read_next_header(a, &e);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN)
-      return Unexpected("cannot read the update archive: " + archive_error(a.get()));
-    auto done = unpack_entry(a.get(), e, root.get());
+    if (r < ARCHIVE_WARN) return Unexpected("cannot read the update archive: " + archive_error(a));
+    auto done = unpack_entry(a, e, root.get());
     if (!done) return Unexpected("cannot unpack the update archive: " + done.error());
   }
   return std::monostate{};
+}
+
+ArchivePtr new_reader() {
+  ArchivePtr a(archive_read_new(), archive_read_free);
+  if (a) {
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_format_tar(a.get());
+  }
+  return a;
+}
+
+}  // namespace
+
+Expected<std::monostate> unpack_bundle_archive(std::span<const unsigned char> archive_bytes,
+                                               const std::string& dest) {
+  ArchivePtr a = new_reader();
+  if (!a) return Unexpected("cannot set up the archive reader");
+  MemorySource src{archive_bytes};
+  return unpack_opened(a.get(), archive_read_open(a.get(), &src, nullptr, read_piece, nullptr),
+                       dest);
+}
+
+Expected<std::monostate> unpack_bundle_archive_file(const std::string& archive_path,
+                                                    const std::string& dest) {
+  UniqueFd fd(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid())
+    return Unexpected("cannot open the update archive " + archive_path + ": " +
+                      last_io_error_text());
+  ArchivePtr a = new_reader();
+  if (!a) return Unexpected("cannot set up the archive reader");
+  return unpack_opened(a.get(), archive_read_open_fd(a.get(), fd.get(), kInputBufferBytes), dest);
 }
 
 }  // namespace vt

@@ -17,4 +17,8 @@ namespace vt {
 Expected<std::monostate> unpack_bundle_archive(std::span<const unsigned char> archive_bytes,
                                                const std::string& dest);
 
+/// The same for the archive in the file at `archive_path`, read piece by piece.
+Expected<std::monostate> unpack_bundle_archive_file(const std::string& archive_path,
+                                                    const std::string& dest);
+
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -40,6 +41,10 @@ Expected<pid_t> spawn(const std::string& path, const std::vector<std::string>& a
     ::posix_spawn_file_actions_addopen(fa.get(), 1, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(fa.get(), 2, "/dev/null", O_WRONLY, 0);
   }
+  // The new program gets its standard streams and nothing else this process holds
+  // open, its libraries' descriptors included.
+  if (::posix_spawn_file_actions_addclosefrom_np(fa.get(), STDERR_FILENO + 1) != 0)
+    return Unexpected("cannot prepare to start " + path);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

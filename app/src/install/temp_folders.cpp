@@ -1,7 +1,10 @@
 #include "install/temp_folders.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,24 +20,40 @@ std::string system_temp_dir() {
   return "/tmp";
 }
 
-std::optional<std::string> choose_base_folder(dev_t bundle_dev, const std::string& bundle_path,
-                                              const std::string& temp_dir) {
-  // Both the new and the parked bundle must sit on the bundle's file system, so
-  // that every move is a rename and never a copy.
-  std::string parent = parent_path(bundle_path).value_or(".");
-  for (const std::string& candidate : {temp_dir, parent}) {
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && st.st_dev == bundle_dev) return candidate;
-  }
-  return std::nullopt;
-}
-
 Expected<std::string> make_unique_folder(const std::string& base, const std::string& prefix) {
   // mkdtemp fills the six X with random letters and digits and creates atomically.
   std::string tmpl = join_path(base, prefix + "XXXXXX");
   if (::mkdtemp(tmpl.data()) == nullptr)
     return Unexpected("cannot create a temporary folder in " + base + ": " + last_io_error_text());
   return tmpl;
+}
+
+UniqueFd hold_folder(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
+  return fd;
+}
+
+void remove_left_folders(const std::string& base, const std::vector<std::string>& prefixes,
+                         const std::string& keep_if_holding) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    bool ours = false;
+    for (const auto& prefix : prefixes) ours = ours || name.starts_with(prefix);
+    if (!ours) continue;
+    const std::string path = entry.path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    // A folder in use is held by its install; one that holds the previous
+    // version may be its only copy.
+    UniqueFd held = hold_folder(path);
+    if (!held.valid()) continue;
+    struct stat kept {};
+    if (::fstatat(held.get(), keep_if_holding.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    remove_tree(path);
+  }
 }
 
 void remove_tree(const std::string& path) {

@@ -141,10 +141,12 @@ void App::run(RunEventCallback on_event) {
   });
 
   g_main_loop_run(core->loop);
+  // From here a restart request can no longer be posted to the loop.
+  core->restart_gate.loop_ended();
 
   core->on_event(RunEvent::kExit);
   for (auto& f : core->facilities) f->on_exit(app);
-  if (core->restart) {
+  if (core->restart_gate.decide(core->restart)) {
     if (core->relaunch) core->relaunch();
     end_process(0);
   }

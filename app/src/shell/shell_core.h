@@ -18,6 +18,7 @@
 #include "shell/app_builder.h"
 #include "shell/main_queue.h"
 #include "shell/menu_layout.h"
+#include "shell/restart_gate.h"
 #include "shell/window_builder.h"
 
 namespace vt::detail {
@@ -50,6 +51,9 @@ struct ShellCore {
   MainQueue queue;
   GMainLoop* loop = nullptr;
   std::vector<Menu> menu;  // the default application menu, built with the application
+
+  /// Restart requests from any thread, up to the exit's decision.
+  RestartGate restart_gate;
 
   std::mutex labels_mutex;
   std::set<std::string> live_labels;  // guarded by labels_mutex, for lookups from any thread

@@ -95,9 +95,12 @@ std::optional<WindowHandle> ShellHandle::get_window(std::string_view label) cons
 
 void ShellHandle::request_restart() const {
   auto core = core_;
-  core->run_on_main([core] {
-    core->restart = true;
-    core->request_exit(detail::kRestartExitCode);
+  // Refused only once the exit has decided; the process is ending then anyway.
+  (void)core->restart_gate.request([core] {
+    core->run_on_main([core] {
+      core->restart = true;
+      core->request_exit(detail::kRestartExitCode);
+    });
   });
 }
 

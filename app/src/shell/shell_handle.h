@@ -58,7 +58,8 @@ class ShellHandle final : public AppHandle {
   /// The window with this label, if it exists now.
   std::optional<WindowHandle> get_window(std::string_view label) const;
   /// Ends the event loop through the exit path and then relaunches (exit code
-  /// 2147483647 until the relaunch ends the process with 0).
+  /// 2147483647 until the relaunch ends the process with 0). Asked for while the
+  /// exit is already under way, the exit relaunches after its clean-up.
   void request_restart() const;
   /// Shows a message dialog on the main thread and blocks until it is closed;
   /// true when the default button was chosen.

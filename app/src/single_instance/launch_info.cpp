@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+
+#include "core/read_file.h"
 
 namespace vt {
 
@@ -21,9 +21,9 @@ std::string current_dir_or_empty() {
 }
 
 std::vector<std::string> process_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  return split_cmdline(
-      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  // Far above any argument list the system lets a program start with.
+  constexpr std::size_t kMaxCmdlineBytes = 16 << 20;
+  return split_cmdline(read_small_file("/proc/self/cmdline", kMaxCmdlineBytes).value_or(""));
 }
 
 std::vector<std::string> split_cmdline(std::string_view raw) {

@@ -81,6 +81,8 @@ Expected<pid_t> spawn_child(const ChildCommand& cmd) {
   if (rc == 0) {
     rc = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
+  // Whatever else this process holds open (its own or its libraries') is not the server's.
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   if (rc == 0 && !cmd.working_dir.empty()) {
     rc = posix_spawn_file_actions_addchdir_np(&setup.actions, cmd.working_dir.c_str());
   }

@@ -1,5 +1,11 @@
 #include "update/download.h"
 
+#include <fcntl.h>
+
+#include "core/io_error.h"
+#include "core/paths.h"
+#include "core/unique_fd.h"
+#include "install/temp_folders.h"
 #include "update/http_get.h"
 #include "update/signature.h"
 
@@ -7,19 +13,32 @@ namespace vt {
 namespace {
 
 constexpr std::string_view kAcceptArchive = "application/octet-stream";
+constexpr const char* kArchiveName = "update.tar.gz";
 
 }  // namespace
 
-Expected<std::string> download_update(const AvailableUpdate& update, std::string_view pubkey_b64) {
-  // No size limit: the archive is held whole until it is installed.
-  auto resp = http_get(update.download_url, kAcceptArchive);
-  if (!resp) return Unexpected("download: " + resp.error());
-  if (resp->status < 200 || resp->status > 299)
+Expected<DownloadedArchive> download_update(const AvailableUpdate& update,
+                                            std::string_view pubkey_b64,
+                                            const DownloadOptions& options) {
+  const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
+  auto folder = make_unique_folder(temp_dir, kDownloadFolderPrefix);
+  if (!folder) return Unexpected("download: " + folder.error());
+  DownloadedArchive archive(*folder, join_path(*folder, kArchiveName));
+
+  UniqueFd fd(
+      ::open(archive.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid())
+    return Unexpected("download: cannot create " + archive.path() + ": " + last_io_error_text());
+  auto status = http_get_to_file(update.download_url, kAcceptArchive, fd.get(), options.max_bytes);
+  if (!status) return Unexpected("download: " + status.error());
+  if (*status < 200 || *status > 299)
     return Unexpected("download: GET " + update.download_url + " answered status " +
-                      std::to_string(resp->status));
-  auto ok = verify_signature(resp->body, update.signature, update.version, pubkey_b64);
+                      std::to_string(*status));
+  if (::close(fd.release()) != 0)
+    return Unexpected("download: cannot write " + archive.path() + ": " + last_io_error_text());
+  auto ok = verify_signature_file(archive.path(), update.signature, update.version, pubkey_b64);
   if (!ok) return Unexpected("download: " + ok.error());
-  return std::move(resp->body);
+  return archive;
 }
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ struct HttpResponse {
 /// running out of memory is an error naming the URL and the cause.
 Expected<HttpResponse> http_get(const std::string& url, std::string_view accept,
                                 std::optional<std::size_t> max_body = std::nullopt);
+
+/// The same GET with the body written to the descriptor `fd` as it arrives, so
+/// that memory stays flat whatever the size; a body above `max_bytes` stops the
+/// transfer with an error. The status, or what failed.
+Expected<long> http_get_to_file(const std::string& url, std::string_view accept, int fd,
+                                std::uint64_t max_bytes);
 
 /// True when `url` parses as an absolute URL (a scheme and what it requires).
 bool is_absolute_url(const std::string& url);

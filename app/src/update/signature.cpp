@@ -1,13 +1,20 @@
 #include "update/signature.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/io_error.h"
+#include "core/unique_fd.h"
 #include "core/utf8.h"
 #include "update/version.h"
 
@@ -22,6 +29,8 @@ constexpr size_t kPrehashLen = crypto_generichash_BYTES_MAX;  // 64, BLAKE2b-512
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::string_view kVersionField = "version:";
+/// The archive file is hashed in pieces of this size.
+constexpr size_t kReadBufferBytes = 65536;
 
 /// Strict standard base64 (with padding) of at most `max_len` bytes.
 Expected<std::vector<unsigned char>> decode_base64(std::string_view text, size_t max_len,
@@ -141,10 +150,13 @@ Expected<Verified> check_version_binding(std::string_view comment, std::string_v
   }
 }
 
-}  // namespace
+/// Key and signature files parsed and matched to each other.
+struct Checked {
+  PublicKey key;
+  SignatureFile sig;
+};
 
-Expected<Verified> verify_signature(std::string_view data, std::string_view signature_b64,
-                                    std::string_view release_version, std::string_view pubkey_b64) {
+Expected<Checked> parse_both(std::string_view signature_b64, std::string_view pubkey_b64) {
   if (sodium_init() < 0) return Unexpected("signature: libsodium could not be initialised");
   auto pk = parse_public_key(pubkey_b64);
   if (!pk) return Unexpected(pk.error());
@@ -152,25 +164,89 @@ Expected<Verified> verify_signature(std::string_view data, std::string_view sign
   if (!sig) return Unexpected(sig.error());
   if (pk->key_id != sig->key_id)
     return Unexpected("signature: made with another key (key ids differ)");
+  return Checked{*pk, std::move(*sig)};
+}
 
-  const auto* msg = reinterpret_cast<const unsigned char*>(data.data());
-  std::array<unsigned char, kPrehashLen> hash;
-  size_t msg_len = data.size();
-  if (sig->prehashed) {
-    crypto_generichash(hash.data(), hash.size(), msg, data.size(), nullptr, 0);
-    msg = hash.data();
-    msg_len = hash.size();
-  }
-  if (crypto_sign_verify_detached(sig->sig.data(), msg, msg_len, pk->key.data()) != 0)
+/// The signature over `msg` (the archive, or its prehash), the global signature
+/// and the version binding.
+Expected<Verified> finish(const Checked& c, const unsigned char* msg, size_t msg_len,
+                          std::string_view release_version) {
+  if (crypto_sign_verify_detached(c.sig.sig.data(), msg, msg_len, c.key.key.data()) != 0)
     return Unexpected("signature: does not match the archive");
 
-  std::vector<unsigned char> global_msg(sig->sig.begin(), sig->sig.end());
-  global_msg.insert(global_msg.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
-  if (crypto_sign_verify_detached(sig->global_sig.data(), global_msg.data(), global_msg.size(),
-                                  pk->key.data()) != 0)
+  std::vector<unsigned char> global_msg(c.sig.sig.begin(), c.sig.sig.end());
+  global_msg.insert(global_msg.end(), c.sig.trusted_comment.begin(), c.sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(c.sig.global_sig.data(), global_msg.data(), global_msg.size(),
+                                  c.key.key.data()) != 0)
     return Unexpected("signature: the trusted comment's signature does not hold");
 
-  return check_version_binding(sig->trusted_comment, release_version);
+  return check_version_binding(c.sig.trusted_comment, release_version);
+}
+
+/// A whole file mapped read-only, for the legacy form that signs the bytes themselves.
+class MappedFile {
+ public:
+  MappedFile(void* data, size_t size) : data_(data), size_(size) {}
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
+
+ private:
+  void* data_;
+  size_t size_;
+};
+
+}  // namespace
+
+Expected<Verified> verify_signature(std::string_view data, std::string_view signature_b64,
+                                    std::string_view release_version, std::string_view pubkey_b64) {
+  auto c = parse_both(signature_b64, pubkey_b64);
+  if (!c) return Unexpected(c.error());
+  const auto* msg = reinterpret_cast<const unsigned char*>(data.data());
+  if (!c->sig.prehashed) return finish(*c, msg, data.size(), release_version);
+  std::array<unsigned char, kPrehashLen> hash;
+  crypto_generichash(hash.data(), hash.size(), msg, data.size(), nullptr, 0);
+  return finish(*c, hash.data(), hash.size(), release_version);
+}
+
+Expected<Verified> verify_signature_file(const std::string& path, std::string_view signature_b64,
+                                         std::string_view release_version,
+                                         std::string_view pubkey_b64) {
+  auto c = parse_both(signature_b64, pubkey_b64);
+  if (!c) return Unexpected(c.error());
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid())
+    return Unexpected("signature: cannot open " + path + ": " + last_io_error_text());
+
+  if (c->sig.prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, kPrehashLen);
+    std::vector<unsigned char> buf(kReadBufferBytes);
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Unexpected("signature: cannot read " + path + ": " + last_io_error_text());
+      if (n == 0) break;
+      crypto_generichash_update(&state, buf.data(), static_cast<size_t>(n));
+    }
+    std::array<unsigned char, kPrehashLen> hash;
+    crypto_generichash_final(&state, hash.data(), hash.size());
+    return finish(*c, hash.data(), hash.size(), release_version);
+  }
+
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0)
+    return Unexpected("signature: cannot read " + path + ": " + last_io_error_text());
+  const auto size = static_cast<size_t>(st.st_size);
+  if (size == 0) return finish(*c, nullptr, 0, release_version);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (map == MAP_FAILED)
+    return Unexpected("signature: cannot map " + path + ": " + last_io_error_text());
+  MappedFile mapped(map, size);
+  return finish(*c, mapped.data(), size, release_version);
 }
 
 }  // namespace vt

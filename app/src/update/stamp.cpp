@@ -64,8 +64,12 @@ bool check_is_due(const Expected<std::string>& data_dir,
     stored = parse_stamp(*text);
   auto present = unix_seconds(now);
   if (!present) return false;
+  // A stamp further ahead than one interval comes from a clock that was wrong;
+  // kept, it would hold every check back until long after the clock is right.
+  const auto interval = static_cast<std::uint64_t>(kUpdateCheckInterval.count());
+  if (stored > *present && stored - *present > interval) stored = 0;
   std::uint64_t elapsed = *present > stored ? *present - stored : 0;
-  return elapsed >= static_cast<std::uint64_t>(kUpdateCheckInterval.count());
+  return elapsed >= interval;
 }
 
 bool check_is_due(const AppHandle& app) {

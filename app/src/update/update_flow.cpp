@@ -16,6 +16,13 @@ std::string update_question(const AvailableUpdate& update) {
   return text;
 }
 
+std::string install_failed_text(const std::optional<std::string>& previous_left_at) {
+  if (!previous_left_at) return std::string(kInstallFailedText);
+  return "The update could not be installed, and the previous version could not be put back in "
+         "its place. It is now at " +
+         *previous_left_at + ".";
+}
+
 void check_for_update(const UpdateHost& host) {
   auto updater = host.updater();
   if (!updater) return;
@@ -30,6 +37,7 @@ void check_for_update(const UpdateHost& host) {
   if (!host.ask(kQuestionTitle, update_question(update), kInstallButton, kLaterButton)) return;
 
   bool installed = false;
+  std::optional<std::string> previous_left_at;
   {
     auto archive = updater->download_update(update);
     if (!archive) {
@@ -39,12 +47,15 @@ void check_for_update(const UpdateHost& host) {
     }
     // Only a downloaded and verified archive gets this far.
     host.stop_server();
-    if (updater->verify_signature(*archive, update))
-      installed = updater->install_update(*archive).ok();
-  }  // the archive is freed here
+    if (updater->verify_signature(*archive, update)) {
+      const InstallResult result = updater->install_update(*archive);
+      installed = result.ok();
+      previous_left_at = result.previous_left_at();
+    }
+  }  // the archive file is removed here
 
   // A failed install restarts too, so the stopped server comes back.
-  if (!installed) host.tell(kWarningTitle, std::string(kInstallFailedText));
+  if (!installed) host.tell(kWarningTitle, install_failed_text(previous_left_at));
   host.relaunch_app();
 }
 

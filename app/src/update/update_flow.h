@@ -7,7 +7,9 @@
 #include <variant>
 
 #include "core/expected.h"
+#include "install/install_update.h"
 #include "update/check_release.h"
+#include "update/downloaded_archive.h"
 #include "update/signature.h"
 
 namespace vt {
@@ -21,13 +23,17 @@ inline constexpr std::string_view kDownloadFailedText =
 inline constexpr std::string_view kInstallFailedText =
     "The update could not be installed. Nothing was changed. Vantorel will open again.";
 
+/// The install-failed text when the previous version could not be put back and
+/// lies at `place`: "Nothing was changed" would be false, and nothing opens again.
+std::string install_failed_text(const std::optional<std::string>& previous_left_at);
+
 /// The self-update facility: check, download (signature checked), verify, install.
 struct Updater {
   std::function<Expected<std::optional<AvailableUpdate>>()> check_release;
-  std::function<Expected<std::string>(const AvailableUpdate&)> download_update;
-  std::function<Expected<Verified>(const std::string& archive, const AvailableUpdate&)>
+  std::function<Expected<DownloadedArchive>(const AvailableUpdate&)> download_update;
+  std::function<Expected<Verified>(const DownloadedArchive& archive, const AvailableUpdate&)>
       verify_signature;
-  std::function<Expected<std::monostate>(const std::string& archive)> install_update;
+  std::function<InstallResult(const DownloadedArchive& archive)> install_update;
 };
 
 /// What one update check needs of the running application.

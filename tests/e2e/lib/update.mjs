@@ -25,9 +25,28 @@ function run(file, args, opts = {}) {
   return execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], ...opts });
 }
 
-/** A bundle of the test program in `outDir`, with `version` in its Info.plist; its path. */
+/**
+ * A bundle of the test program in `outDir`, with `version` in its Info.plist; its path.
+ * package.sh takes the version from the build, so another version than the test
+ * program's is packaged from a stand-in build folder: the same programs, stamped
+ * with that version (a release of it is only ever compared by its Info.plist).
+ */
 export function packageBundle(outDir, version) {
-  run('bash', [path.join(sourceDir, 'scripts/package.sh'), e2eDir, outDir, version]);
+  let buildDir = e2eDir;
+  if (fs.readFileSync(path.join(e2eDir, 'version'), 'utf8').trim() !== version) {
+    fs.mkdirSync(outDir, { recursive: true });
+    buildDir = fs.mkdtempSync(path.join(outDir, '.build-'));
+    for (const name of ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'webext']) {
+      const from = path.join(e2eDir, name);
+      if (fs.existsSync(from)) fs.cpSync(from, path.join(buildDir, name), { recursive: true });
+    }
+    fs.writeFileSync(path.join(buildDir, 'version'), `${version}\n`);
+  }
+  try {
+    run('bash', [path.join(sourceDir, 'scripts/package.sh'), buildDir, outDir, version]);
+  } finally {
+    if (buildDir !== e2eDir) fs.rmSync(buildDir, { recursive: true, force: true });
+  }
   return path.join(outDir, 'Vantorel.app');
 }
 

@@ -91,30 +91,61 @@ Outcome install_as_nobody(const std::vector<unsigned char>& archive, const std::
   return outcome;
 }
 
+/// Removes a folder outside the test's own temporary folder at the end.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
 TEST(AdminPath, UnwritableBundleFolderAsksTheAdministrator) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the user nobody and as root";
-  for (bool approve : {false, true}) {
-    test::TempDir t;
-    ::chmod(t.path().c_str(), 0755);
-    const std::string apps = t / "apps";  // root's, 0755: nobody may not write
-    const std::string bundle = apps + "/Vantorel.app";
-    test::make_bundle(bundle, "old");
-    ::chmod(apps.c_str(), 0755);
-    const std::string scratch = t / "scratch";
-    std::filesystem::create_directories(scratch);
-    ::chmod(scratch.c_str(), 0777);
+  // The user's temporary folder on the bundle's file system, and on another one
+  // (a tmpfs /tmp): the prompt comes at once either way.
+  struct stat tmp_st {
+  }, shm_st{};
+  const bool have_shm = ::stat("/tmp", &tmp_st) == 0 && ::stat("/dev/shm", &shm_st) == 0 &&
+                        shm_st.st_dev != tmp_st.st_dev;
+  for (bool other_fs : {false, true}) {
+    if (other_fs && !have_shm) {
+      ADD_FAILURE() << "/dev/shm is missing or on the same file system as /tmp: case not run";
+      continue;
+    }
+    for (bool approve : {false, true}) {
+      const std::string label = std::string(other_fs ? "other file system" : "same file system") +
+                                (approve ? ", approved" : ", cancelled");
+      test::TempDir t;
+      ::chmod(t.path().c_str(), 0755);
+      const std::string apps = t / "apps";  // root's, 0755: nobody may not write
+      const std::string bundle = apps + "/Vantorel.app";
+      test::make_bundle(bundle, "old");
+      ::chmod(apps.c_str(), 0755);
+      std::string scratch = t / "scratch";
+      std::filesystem::create_directories(scratch);
+      if (other_fs) {
+        scratch = "/dev/shm/vt-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+      }
+      RemovedAtEnd remove_scratch{other_fs ? scratch : ""};
+      ::chmod(scratch.c_str(), 0777);
 
-    Outcome o = install_as_nobody(test::bundle_archive("Vantorel.app", "new"),
-                                  bundle + "/Contents/MacOS/vantorel", scratch, approve);
-    if (o.exit_code == kCannotDropPrivileges) GTEST_SKIP() << "cannot become the user nobody here";
-    ASSERT_FALSE(o.script.empty()) << "the administrator path was not taken";
-    EXPECT_NE(o.script.find("'" + bundle + "'"), std::string::npos) << o.script;
-    EXPECT_NE(o.script.find("'" + scratch + "/bundle-unpack-"), std::string::npos) << o.script;
-    EXPECT_NE(o.script.find("'" + scratch + "/bundle-backup-"), std::string::npos) << o.script;
-    EXPECT_EQ(o.exit_code, approve ? 0 : 1) << "approve=" << approve;
-    EXPECT_EQ(test::read_file(bundle + "/Contents/MacOS/vantorel"), approve ? "new" : "old");
-    EXPECT_EQ(test::names_in(apps), std::set<std::string>{"Vantorel.app"});
-    EXPECT_TRUE(test::names_in(scratch).empty()) << "approve=" << approve;
+      Outcome o = install_as_nobody(test::bundle_archive("Vantorel.app", "new"),
+                                    bundle + "/Contents/MacOS/vantorel", scratch, approve);
+      if (o.exit_code == kCannotDropPrivileges)
+        GTEST_SKIP() << "cannot become the user nobody here";
+      ASSERT_FALSE(o.script.empty()) << label << ": the administrator path was not taken";
+      EXPECT_NE(o.script.find("a='" + bundle + "'"), std::string::npos) << o.script;
+      EXPECT_NE(o.script.find("n='" + scratch + "/bundle-unpack-"), std::string::npos) << o.script;
+      EXPECT_EQ(o.exit_code, approve ? 0 : 1) << label;
+      EXPECT_EQ(test::read_file(bundle + "/Contents/MacOS/vantorel"), approve ? "new" : "old")
+          << label;
+      // What root runs later belongs to root, not to the user who unpacked it.
+      EXPECT_EQ(test::owners_below(bundle), (std::set<std::pair<uid_t, gid_t>>{{0, 0}})) << label;
+      EXPECT_EQ(test::names_in(apps), std::set<std::string>{"Vantorel.app"}) << label;
+      EXPECT_TRUE(test::names_in(scratch).empty()) << label;
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 
 #include "install/admin_script.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +22,25 @@ struct Layout {
   std::string root = t / "it's a $(dir) `x`";
   std::string bundle = root + "/apps/Vantorel.app";
   std::string extracted = root + "/tmp/bundle-unpack-abc123";
-  std::string backup = root + "/tmp/bundle-backup-def456";
-  std::string parked = backup + "/current_app";
+  std::string apps = root + "/apps";
 
   Layout() {
     test::make_bundle(bundle, "old");
     test::make_bundle(extracted, "new");
-    std::filesystem::create_directories(backup);
   }
   std::string program() const { return test::read_file(bundle + "/Contents/MacOS/vantorel"); }
+  /// Nothing but the bundle beside it: the script's own folder is gone.
+  bool only_the_bundle() const {
+    return test::names_in(apps) == std::set<std::string>{"Vantorel.app"};
+  }
 };
+
+/// Gives everything below `path` to `uid`:`gid`, links themselves included.
+void chown_tree(const std::string& path, uid_t uid, gid_t gid) {
+  ::lchown(path.c_str(), uid, gid);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(path))
+    ::lchown(e.path().c_str(), uid, gid);
+}
 
 /// Runs the script with sh; its exit status.
 int run_script(const std::string& script) {
@@ -47,66 +58,91 @@ std::string fake_helper(const test::TempDir& t, const std::string& answer) {
 
 TEST(AdminScript, SwappedByTheRealHelper) {
   Layout l;
-  int code = run_script(build_admin_script(VT_EXCHANGE_HELPER, l.extracted, l.bundle, l.parked));
+  int code = run_script(build_admin_script(VT_EXCHANGE_HELPER, l.extracted, l.bundle));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(l.program(), "new");
-  EXPECT_FALSE(test::exists(l.extracted));  // it held the previous bundle
-  EXPECT_TRUE(test::names_in(l.backup).empty());
+  EXPECT_TRUE(l.only_the_bundle());
+}
+
+TEST(AdminScript, NewBundleGetsTheOwnerOfTheOneItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other owners";
+  // The user's unpacked copy belongs to the user; the bundle to root, or to
+  // whoever owned it before.
+  constexpr uid_t kUser = 4242;
+  constexpr gid_t kUserGroup = 4343;
+  for (auto owner : {std::pair<uid_t, gid_t>{0, 0}, std::pair<uid_t, gid_t>{1234, 5678}}) {
+    Layout l;
+    std::filesystem::create_directory_symlink("MacOS", l.extracted + "/Contents/link");
+    test::write_file(l.extracted + "/Contents/MacOS/setuid", "x", 04755);
+    chown_tree(l.extracted, kUser, kUserGroup);
+    ::chmod((l.extracted + "/Contents/MacOS/setuid").c_str(), 04755);
+    chown_tree(l.bundle, owner.first, owner.second);
+    for (const char* helper : {VT_EXCHANGE_HELPER, "failed"}) {
+      const std::string h = std::string(helper) == "failed" ? fake_helper(l.t, "failed") : helper;
+      EXPECT_EQ(run_script(build_admin_script(h, l.extracted, l.bundle)), 0) << helper;
+      EXPECT_EQ(l.program(), "new") << helper;
+      EXPECT_EQ(test::owners_below(l.bundle), (std::set<std::pair<uid_t, gid_t>>{owner}))
+          << helper << " " << owner.first;
+      EXPECT_EQ(test::mode_of(l.bundle + "/Contents/MacOS/setuid") & 06000, 0u) << helper;
+      EXPECT_TRUE(l.only_the_bundle()) << helper;
+    }
+  }
+}
+
+TEST(AdminScript, UnpackedBundleReplacedByALinkIsRefused) {
+  Layout l;
+  test::TempDir elsewhere;
+  test::make_bundle(elsewhere / "V.app", "someone else's");
+  std::filesystem::remove_all(l.extracted);
+  std::filesystem::create_directory_symlink(elsewhere / "V.app", l.extracted);
+  EXPECT_EQ(run_script(build_admin_script(VT_EXCHANGE_HELPER, l.extracted, l.bundle)), 1);
+  EXPECT_EQ(l.program(), "old");
+  EXPECT_FALSE(std::filesystem::is_symlink(l.bundle));
+  EXPECT_TRUE(l.only_the_bundle());
 }
 
 TEST(AdminScript, FailedSwapMovesInstead) {
   Layout l;
-  int code =
-      run_script(build_admin_script(fake_helper(l.t, "failed"), l.extracted, l.bundle, l.parked));
+  int code = run_script(build_admin_script(fake_helper(l.t, "failed"), l.extracted, l.bundle));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(l.program(), "new");
-  EXPECT_FALSE(test::exists(l.extracted));
-  EXPECT_FALSE(test::exists(l.parked));
+  EXPECT_TRUE(l.only_the_bundle());
 }
 
 TEST(AdminScript, FailedSwapAndFailedMovePutsTheBundleBack) {
   Layout l;
   // Without the new bundle the real helper answers "failed" and the move in fails.
   std::filesystem::remove_all(l.extracted);
-  int code = run_script(build_admin_script(VT_EXCHANGE_HELPER, l.extracted, l.bundle, l.parked));
+  int code = run_script(build_admin_script(VT_EXCHANGE_HELPER, l.extracted, l.bundle));
   EXPECT_EQ(code, 1);
   EXPECT_EQ(l.program(), "old");
-  EXPECT_FALSE(test::exists(l.parked));
+  EXPECT_TRUE(l.only_the_bundle());
 }
 
-TEST(AdminScript, FailedFirstMoveIsAFailure) {
+TEST(AdminScript, MissingBundleIsAFailure) {
   Layout l;
-  std::filesystem::remove_all(l.backup);  // nowhere to park the bundle
-  int code =
-      run_script(build_admin_script(fake_helper(l.t, "failed"), l.extracted, l.bundle, l.parked));
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(l.program(), "old");
-  EXPECT_EQ(test::read_file(l.extracted + "/Contents/MacOS/vantorel"), "new");
-}
-
-TEST(AdminScript, ParkingPlaceTakenByALinkMovesNothingIntoIt) {
-  Layout l;
-  test::TempDir elsewhere;
-  std::filesystem::create_directory_symlink(elsewhere.path(), l.parked);
-  int code =
-      run_script(build_admin_script(fake_helper(l.t, "failed"), l.extracted, l.bundle, l.parked));
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(l.program(), "old");
-  EXPECT_TRUE(test::names_in(elsewhere.path()).empty());
+  std::filesystem::remove_all(l.bundle);  // nothing to take the owner from, nothing to park
+  for (const char* answer : {"swapped", "failed"}) {
+    int code = run_script(build_admin_script(fake_helper(l.t, answer), l.extracted, l.bundle));
+    EXPECT_EQ(code, 1) << answer;
+    EXPECT_TRUE(test::names_in(l.apps).empty()) << answer;
+    EXPECT_EQ(test::read_file(l.extracted + "/Contents/MacOS/vantorel"), "new") << answer;
+  }
 }
 
 TEST(AdminScript, AnyOtherAnswerChangesNothing) {
   for (const char* answer : {"", "maybe", "swapped-not"}) {
     Layout l;
-    int code =
-        run_script(build_admin_script(fake_helper(l.t, answer), l.extracted, l.bundle, l.parked));
+    int code = run_script(build_admin_script(fake_helper(l.t, answer), l.extracted, l.bundle));
     EXPECT_EQ(code, 1) << answer;
     EXPECT_EQ(l.program(), "old") << answer;
+    EXPECT_TRUE(l.only_the_bundle()) << answer;
     EXPECT_EQ(test::read_file(l.extracted + "/Contents/MacOS/vantorel"), "new") << answer;
   }
   Layout l;
-  EXPECT_EQ(run_script(build_admin_script(l.t / "no-helper", l.extracted, l.bundle, l.parked)), 1);
+  EXPECT_EQ(run_script(build_admin_script(l.t / "no-helper", l.extracted, l.bundle)), 1);
   EXPECT_EQ(l.program(), "old");
+  EXPECT_TRUE(l.only_the_bundle());
 }
 
 /// The helper's answer on standard output and its exit status.

@@ -42,13 +42,16 @@ inline mode_t mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-/// Names in a folder, "." and ".." left out.
-inline std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
+/// Owner and group of every entry below `path` (itself included), links not followed.
+inline std::set<std::pair<uid_t, gid_t>> owners_below(const std::string& path) {
+  std::set<std::pair<uid_t, gid_t>> owners;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) owners.insert({st.st_uid, st.st_gid});
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    names.insert(e.path().filename().string());
-  return names;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (::lstat(it->path().c_str(), &st) == 0) owners.insert({st.st_uid, st.st_gid});
+  return owners;
 }
 
 /// One tar entry to write.

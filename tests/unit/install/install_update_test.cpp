@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/unique_fd.h"
 #include "install/exchange.h"
+#include "install/temp_folders.h"
 #include "install_test_support.h"
 
 namespace vt {
@@ -146,6 +148,80 @@ TEST(InstallUpdate, MissingBundleIsAnError) {
   EXPECT_TRUE(test::names_in(s.tmp).empty());
 }
 
+TEST(InstallUpdate, ReplacesNothingButARealBundle) {
+  // The executable's folder holds things that are not the program's own.
+  struct Case {
+    const char* name;
+    std::string exe_below;  // the executable, relative to the folder
+    bool info_plist;
+  } cases[] = {
+      {"flat folder", "vantorel", false},
+      {"flat folder holding a Contents folder", "vantorel", true},
+      {"Contents/MacOS without Info.plist", "Contents/MacOS/vantorel", false},
+  };
+  for (const auto& c : cases) {
+    test::TempDir t;
+    const std::string folder = t / "tools";
+    const std::string tmp = t / "tmp";
+    std::filesystem::create_directories(tmp);
+    test::write_file(folder + "/" + c.exe_below, "old", 0755);
+    test::write_file(folder + "/notes.txt", "sentinel");
+    test::write_file(folder + "/other/Contents/MacOS/other", "other program", 0755);
+    if (c.info_plist) test::write_file(folder + "/Contents/Info.plist", "<plist/>");
+    const auto before = test::names_in(folder);
+    InstallOptions o;
+    o.temp_dir = tmp;
+    o.home_dir = tmp;
+    o.run_as_admin = [](const std::string&) -> Expected<std::monostate> {
+      ADD_FAILURE() << "the administrator path was not expected";
+      return Unexpected("unexpected");
+    };
+    auto r =
+        install_update(test::bundle_archive("Vantorel.app", "new"), folder + "/" + c.exe_below, o);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_NE(r.error().find("nothing was replaced"), std::string::npos) << r.error();
+    EXPECT_EQ(test::read_file(folder + "/notes.txt"), "sentinel") << c.name;
+    EXPECT_EQ(test::read_file(folder + "/other/Contents/MacOS/other"), "other program") << c.name;
+    EXPECT_EQ(test::read_file(folder + "/" + c.exe_below), "old") << c.name;
+    EXPECT_EQ(test::names_in(folder), before) << c.name;
+    EXPECT_EQ(test::names_in(t.path()), (std::set<std::string>{"tmp", "tools"})) << c.name;
+    EXPECT_TRUE(test::names_in(tmp).empty()) << c.name;
+  }
+}
+
+TEST(InstallUpdate, ClearsWhatKilledRunsLeftBehind) {
+  Installed s;
+  // Left by runs killed before their end, in both places an install uses.
+  for (const std::string& base : {s.tmp, s.apps}) {
+    test::write_file(base + "/bundle-unpack-aaaaaa/Contents/MacOS/vantorel", "half");
+    std::filesystem::create_directories(base + "/bundle-backup-bbbbbb");
+    test::write_file(base + "/bundle-download-cccccc/update.tar.gz", "archive");
+  }
+  // Kept: the only copy of a previous version, a folder in use, a file, other names.
+  test::make_bundle(s.tmp + "/bundle-backup-keep00/current_app", "previous");
+  std::filesystem::create_directories(s.tmp + "/bundle-unpack-inuse0");
+  UniqueFd in_use = hold_folder(s.tmp + "/bundle-unpack-inuse0");
+  ASSERT_TRUE(in_use.valid());
+  test::write_file(s.tmp + "/bundle-unpack-file00", "not a folder");
+  std::filesystem::create_directories(s.tmp + "/bundle-other");
+  std::set<std::string> kept = {"bundle-backup-keep00", "bundle-unpack-inuse0",
+                                "bundle-unpack-file00", "bundle-other"};
+  if (::geteuid() == 0) {
+    // Another user's folder of the same name is not ours to remove.
+    std::filesystem::create_directories(s.tmp + "/bundle-unpack-other0");
+    ASSERT_EQ(::chown((s.tmp + "/bundle-unpack-other0").c_str(), 4242, 4242), 0);
+    kept.insert("bundle-unpack-other0");
+  }
+
+  auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, s.options());
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(s.program(), "new");
+  EXPECT_EQ(test::names_in(s.tmp), kept);
+  EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
+  EXPECT_EQ(test::read_file(s.tmp + "/bundle-backup-keep00/current_app/Contents/MacOS/vantorel"),
+            "previous");
+}
+
 TEST(InstallUpdate, FallsBackToRenamesWhenTheSwapFails) {
   Installed s;
   auto o = s.options();
@@ -164,6 +240,7 @@ TEST(InstallUpdate, PutsThePreviousBundleBackWhenTheNewOneCannotMoveIn) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("Input/output error (os error 5)"), std::string::npos) << r.error();
   EXPECT_EQ(s.program(), "old");
+  EXPECT_EQ(r.previous_left_at(), std::nullopt);
   EXPECT_TRUE(test::names_in(s.tmp).empty());
 }
 
@@ -194,6 +271,7 @@ TEST(InstallUpdate, KeepsThePreviousBundleUnderAVisibleName) {
     }
     EXPECT_EQ(test::read_file(expected + "/Contents/MacOS/vantorel"), "old") << expected;
     EXPECT_NE(r.error().find("left at " + expected), std::string::npos) << r.error();
+    EXPECT_EQ(r.previous_left_at(), std::optional<std::string>(expected));
   }
 }
 
@@ -212,10 +290,9 @@ TEST(InstallUpdate, AccessDeniedTakesTheAdministratorPath) {
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("authentication cancelled"), std::string::npos) << r.error();
     ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_NE(
-        scripts[0].find("'/opt/it'\\''s here/vantorel-exchange' '" + s.tmp + "/bundle-unpack-"),
-        std::string::npos)
+    EXPECT_NE(scripts[0].find("h='/opt/it'\\''s here/vantorel-exchange'\n"), std::string::npos)
         << scripts[0];
+    EXPECT_NE(scripts[0].find("n='" + s.tmp + "/bundle-unpack-"), std::string::npos) << scripts[0];
     EXPECT_NE(scripts[0].find("'" + s.bundle + "'"), std::string::npos);
     EXPECT_EQ(s.program(), "old");
     EXPECT_TRUE(test::names_in(s.tmp).empty());

@@ -4,6 +4,7 @@
 
 #include "install/relaunch.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <plist/plist.h>
 
+#include "core/unique_fd.h"
 #include "install/admin_script.h"
 #include "install/info_plist.h"
 #include "install_test_support.h"
@@ -40,6 +42,7 @@ void write_recorder(const std::string& path, const std::string& gate, const std:
   script += "r=\"$0\"\n";
   script += "for a in \"$@\"; do r=\"$r\narg:$a\"; done\n";
   script += "for n in 0 1 2; do r=\"$r\nfd$n:$(readlink /proc/$$/fd/$n)\"; done\n";
+  script += "ls -l /proc/$$/fd > " + sh_quote(marker + ".fds") + "\n";
   script += "printf '%s\\n' \"$r\" > " + sh_quote(marker + ".part") + " && mv " +
             sh_quote(marker + ".part") + " " + sh_quote(marker) + "\n";
   test::write_file(path, script, 0755);
@@ -106,6 +109,25 @@ TEST(Relaunch, StartsTheRecordedExecutableOtherwise) {
                                                         "\nfd1:" + own_stream(1) +
                                                         "\nfd2:" + own_stream(2) + "\n")
         << c.name;
+  }
+}
+
+TEST(Relaunch, NewInstanceInheritsNoOtherDescriptor) {
+  for (bool with_plist : {true, false}) {
+    Bundle b;
+    write_recorder(b.exe, b.gate, b.marker);
+    if (with_plist)
+      test::write_file(b.plist,
+                       plist_with("<key>CFBundleExecutable</key><string>vantorel</string>"));
+    // A descriptor this process holds open without close-on-exec, as libraries do.
+    test::write_file(b.t / "held-open-by-the-old-process", "");
+    UniqueFd held(::open((b.t / "held-open-by-the-old-process").c_str(), O_RDONLY));
+    ASSERT_TRUE(held.valid());
+    relaunch_from(b.exe, {});
+    open_gate_and_read(b.gate, b.marker);
+    const std::string fds = test::read_file(b.marker + ".fds");
+    EXPECT_NE(fds.find("0 ->"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("held-open-by-the-old-process"), std::string::npos) << fds;
   }
 }
 

@@ -24,17 +24,21 @@ int bash(const std::string& command) {
 
 const std::string kScripts = std::string(VT_SOURCE_DIR) + "/scripts/";
 
-/// A build folder with stand-ins for the three programs.
-void fake_build(const std::string& build) {
+/// A build folder of `version` with stand-ins for the three programs.
+void fake_build(const std::string& build, const std::string& version = "0.3.0") {
   test::write_file(build + "/vantorel", "#!/bin/sh\necho new\n", 0755);
   test::write_file(build + "/vantorel-shell", "window program", 0755);
   test::write_file(build + "/vantorel-exchange", "helper", 0755);
+  test::write_file(build + "/version", version + "\n");
 }
 
 TEST(PackageScript, RefusesBadInput) {
   test::TempDir t;
   fake_build(t / "build");
   test::write_file(t / "half/vantorel", "x", 0755);  // no window program, no exchange helper
+  test::write_file(t / "half/version", "0.3.0");
+  fake_build(t / "unversioned");
+  std::filesystem::remove(t / "unversioned/version");
   struct Case {
     const char* name;
     std::string args;
@@ -43,6 +47,9 @@ TEST(PackageScript, RefusesBadInput) {
       {"not a version", sh_quote(t / "build") + " " + sh_quote(t / "out") + " '1.2'", 2},
       {"markup as version", sh_quote(t / "build") + " " + sh_quote(t / "out") + " '1.0.0<x>'", 2},
       {"missing programs", sh_quote(t / "half") + " " + sh_quote(t / "out"), 1},
+      {"another version than the build's",
+       sh_quote(t / "build") + " " + sh_quote(t / "out") + " 0.3.1", 2},
+      {"build without its version", sh_quote(t / "unversioned") + " " + sh_quote(t / "out"), 1},
       {"no arguments", "", 2},
   };
   for (const auto& c : cases) {
@@ -54,8 +61,9 @@ TEST(PackageScript, RefusesBadInput) {
 TEST(ReleaseScripts, PackageReleaseVerifyInstall) {
   test::TempDir t;
   fake_build(t / "build");
+  // The version comes from the build.
   ASSERT_EQ(bash("bash " + kScripts + "package.sh " + sh_quote(t / "build") + " " +
-                 sh_quote(t / "out") + " 0.3.0 >/dev/null"),
+                 sh_quote(t / "out") + " >/dev/null"),
             0);
   const std::string made = t / "out/Vantorel.app";
   EXPECT_EQ(read_bundle_executable(made + "/Contents/Info.plist"),
@@ -105,6 +113,27 @@ TEST(ReleaseScripts, PackageReleaseVerifyInstall) {
   EXPECT_EQ(std::filesystem::file_size(bundle + "/Contents/MacOS/node"),
             std::filesystem::file_size(made + "/Contents/MacOS/node"));
   EXPECT_EQ(test::names_in(t / "apps"), std::set<std::string>{"Vantorel.app"});
+}
+
+TEST(ReleaseScript, RefusesAVersionOtherThanTheBundles) {
+  test::TempDir t;
+  fake_build(t / "build", "0.2.0");
+  ASSERT_EQ(bash("bash " + kScripts + "package.sh " + sh_quote(t / "build") + " " +
+                 sh_quote(t / "out") + " >/dev/null"),
+            0);
+  ASSERT_EQ(bash("cd " + sh_quote(t.path()) + " && minisign -G -W -p pub -s sec >/dev/null"), 0);
+  auto release = [&](const std::string& version) {
+    return bash("bash " + kScripts + "release.sh " + sh_quote(t / "out/Vantorel.app") + " " +
+                sh_quote(t / "rel") + " " + version +
+                " https://downloads.example/Vantorel.app.tar.gz linux-x86_64-app " +
+                sh_quote(t / "sec") + " >/dev/null 2>&1");
+  };
+  // A 0.2.0 build released as 0.2.1 would be offered again after every install.
+  EXPECT_EQ(release("0.2.1"), 2);
+  EXPECT_FALSE(test::exists(t / "rel"));
+  test::write_file(t / "out/Vantorel.app/Contents/Info.plist", "<plist/>");
+  EXPECT_EQ(release("0.2.0"), 1) << "an Info.plist without a version";
+  EXPECT_FALSE(test::exists(t / "rel"));
 }
 
 }  // namespace

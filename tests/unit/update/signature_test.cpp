@@ -20,7 +20,7 @@ class Signature : public ::testing::Test {
 };
 
 const std::string kArchive =
-    std::string("\x1f\x8b\x08\x00 an archive\n", 16) + std::string(5000, 'z');
+    std::string("\x1f\x8b\x08\x00 an archive\n", 16) + std::string(200000, 'z');
 
 std::string flipped(std::string s) {
   s[s.size() / 2] ^= 0x01;
@@ -56,14 +56,21 @@ TEST_F(Signature, ArchivesKeysAndComments) {
          "names version 0.2.1"},
         {"no version field", kArchive, plain, "0.2.2", key_a_, nullptr},
     };
+    test::TempDir dir;
     for (const auto& c : cases) {
-      auto r = verify_signature(c.data, c.sig, c.release, c.key);
-      std::string label = std::string(c.name) + (legacy ? " (legacy)" : " (prehashed)");
-      if (c.error == nullptr) {
-        EXPECT_TRUE(r.ok()) << label << ": " << r.error();
-      } else {
-        ASSERT_FALSE(r.ok()) << label;
-        EXPECT_NE(r.error().find(c.error), std::string::npos) << label << ": " << r.error();
+      // The archive in memory and the same archive in a file, read piece by piece.
+      test::write_file(dir / "archive", c.data);
+      for (bool from_file : {false, true}) {
+        auto r = from_file ? verify_signature_file(dir / "archive", c.sig, c.release, c.key)
+                           : verify_signature(c.data, c.sig, c.release, c.key);
+        std::string label = std::string(c.name) + (legacy ? " (legacy" : " (prehashed") +
+                            (from_file ? ", file)" : ")");
+        if (c.error == nullptr) {
+          EXPECT_TRUE(r.ok()) << label << ": " << r.error();
+        } else {
+          ASSERT_FALSE(r.ok()) << label;
+          EXPECT_NE(r.error().find(c.error), std::string::npos) << label << ": " << r.error();
+        }
       }
     }
   }

@@ -70,6 +70,10 @@ TEST(Stamp, CheckIsDueByStampAndClock) {
       {"one hour in the future, now", "1700003600", kStamp, false},
       {"one hour in the future, 20 h later", "1700003600", kStamp + interval, false},
       {"one hour in the future, 21 h later", "1700003600", kStamp + 3600 + interval, true},
+      {"exactly 20 h in the future", "1700072000", kStamp, false},
+      {"more than 20 h in the future: as no stamp", "1700072001", kStamp, true},
+      {"years in the future", "1900000000", kStamp, true},
+      {"largest value", "18446744073709551615", kStamp, true},
   };
   for (const auto& c : cases) {
     test::TempDir dir;

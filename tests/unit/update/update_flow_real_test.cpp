@@ -41,6 +41,7 @@ UpdateHost recording_host(Recorded& r, std::function<Expected<Updater>()> update
 /// A bundle folder whose program file holds `content`.
 void make_bundle(const std::string& bundle, const std::string& content) {
   fs::create_directories(bundle + "/Contents/MacOS");
+  test::write_file(bundle + "/Contents/Info.plist", "<plist/>");
   test::write_file(bundle + "/Contents/MacOS/vantorel", content);
 }
 
@@ -117,6 +118,7 @@ TEST(UpdateFlowWithFacility, UnavailableWithoutEndpointOrExecutable) {
       {"no updater settings", json::object(), "/x/vantorel", "updater"},
       {"executable path unknown", usable, std::nullopt, "executable"},
       {"executable path empty", usable, "", "executable"},
+      {"executable outside a bundle", usable, "/usr/local/bin/vantorel", "Contents/MacOS"},
   };
   for (const auto& c : cases) {
     auto u = make_updater(c.plugins, c.exe);
@@ -134,8 +136,12 @@ TEST(UpdateFlowWithFacility, UnreachableEndpointStampsNothing) {
   // Port 9 (discard) on the loopback has no listener here: the connection is refused.
   const json plugins = {
       {"updater", {{"endpoints", {"http://127.0.0.1:9/latest.json"}}, {"pubkey", "a2V5"}}}};
+  test::TempDir dir;
+  const std::string bundle = dir / "Vantorel.app";
+  make_bundle(bundle, "old program");
   Recorded r;
-  check_for_update(recording_host(r, [&] { return make_updater(plugins, "/x/vantorel"); }));
+  check_for_update(recording_host(
+      r, [&] { return make_updater(plugins, bundle + "/Contents/MacOS/vantorel"); }));
   EXPECT_TRUE(r.steps.empty());
 }
 

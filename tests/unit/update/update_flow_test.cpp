@@ -50,6 +50,9 @@ struct Script {
   bool download_ok = true;
   bool verify_ok = true;
   bool install_ok = true;
+  /// Where a failed install left the previous bundle when it could not put it
+  /// back; empty: it did put it back.
+  std::string previous_left_at = "";
 };
 
 struct FlowRun {
@@ -59,7 +62,7 @@ struct FlowRun {
 
 FlowRun run_flow(const Script& s) {
   FlowRun r;
-  const std::string archive = std::string("\x1f\x8b\0archive", 10);
+  const std::string archive = "/downloads/update.tar.gz";
   const UpdateHost host{
       .updater = [&]() -> Expected<Updater> {
         r.steps.push_back("updater");
@@ -71,21 +74,23 @@ FlowRun run_flow(const Script& s) {
               if (s.check == Script::kNoUpdate) return std::optional<AvailableUpdate>();
               return std::optional<AvailableUpdate>(offer("0.2.1", "\n Notes \n"));
             },
-            .download_update = [&](const AvailableUpdate& u) -> Expected<std::string> {
+            .download_update = [&](const AvailableUpdate& u) -> Expected<DownloadedArchive> {
               r.steps.push_back("download " + u.version);
               if (!s.download_ok) return Unexpected("signature does not match");
-              return archive;
+              return DownloadedArchive("", archive);
             },
-            .verify_signature = [&](const std::string& a,
+            .verify_signature = [&](const DownloadedArchive& a,
                                     const AvailableUpdate& u) -> Expected<Verified> {
               r.steps.push_back("verify " + u.version);
-              r.verified = a;
+              r.verified = a.path();
               if (!s.verify_ok) return Unexpected("signature does not match");
               return Verified{};
             },
-            .install_update = [&](const std::string& a) -> Expected<std::monostate> {
+            .install_update = [&](const DownloadedArchive& a) -> InstallResult {
               r.steps.push_back("install");
-              r.installed = a;
+              r.installed = a.path();
+              if (!s.previous_left_at.empty())
+                return InstallResult(Unexpected("rename failed"), s.previous_left_at);
               if (!s.install_ok) return Unexpected("rename failed");
               return std::monostate{};
             },
@@ -150,6 +155,11 @@ TEST(CheckForUpdate, StepsInOrderForEveryOutcome) {
        {.install_ok = false},
        then({"download 0.2.1", "stop server", "verify 0.2.1", "install", "tell", "relaunch"}),
        install_failed},
+      {"install fails and the previous version is elsewhere: the warning says where",
+       {.install_ok = false, .previous_left_at = "/home/u/Vantorel (previous version).app"},
+       then({"download 0.2.1", "stop server", "verify 0.2.1", "install", "tell", "relaunch"}),
+       "Update|The update could not be installed, and the previous version could not be put "
+       "back in its place. It is now at /home/u/Vantorel (previous version).app."},
       {"installed: restart without a warning",
        {},
        then({"download 0.2.1", "stop server", "verify 0.2.1", "install", "relaunch"}),
