@@ -25,6 +25,9 @@ add_custom_target(bundle
 # The install tests run the real helper; their target is made after this file.
 function(vt_wire_install_tests)
   add_dependencies(bundle vantorel vantorel-exchange vantorel_update_module)
+  if(TARGET shell_tests)
+    add_dependencies(shell_tests vantorel_update_module)
+  endif()
   if(TARGET install_tests)
     add_dependencies(install_tests vantorel-exchange)
     target_compile_definitions(install_tests PRIVATE
