@@ -205,6 +205,28 @@ export function report(rounds, names, opts) {
         `${own.median} vs ${rown.median}`, tag(own.median <= rown.median)]);
   }
 
+  if (has('vantorel') && has('vantorel-base')) {
+    out.push('\n### Against the base build (vantorel-base, same rounds): median of each\n');
+    const both = (label, f, digits) => {
+      const a = s('vantorel', f);
+      const b = s('vantorel-base', f);
+      return [label, a ? a.median.toFixed(digits) : 'n/a', b ? b.median.toFixed(digits) : 'n/a'];
+    };
+    const handOf = (n) => summary(col(rounds, n, (x) => x.handOver || []).flat());
+    const hv = handOf('vantorel');
+    const hb = handOf('vantorel-base');
+    out.push(table(['figure', 'vantorel', 'vantorel-base'], [
+      both('Node spawned, ms', (x) => x.spawn, 0),
+      both('server page loaded, ms', (x) => x.serverPage, 0),
+      both('footprint, MB', (x) => mb(x.footprintKb), 1),
+      both('anonymous, MB', (x) => x.anonKb / MB, 1),
+      both('exit, ms', (x) => x.exit, 1),
+      ['second launch, ms', hv ? hv.median.toFixed(1) : 'n/a', hb ? hb.median.toFixed(1) : 'n/a'],
+      both('idle CPU, ms (schedstat)', (x) => x.idle?.ms, 2),
+      both('idle wakeups, main and unnamed threads', (x) => x.idle?.ownWakeups, 0),
+    ]));
+  }
+
   out.push('\n### 6. Cold start: the page cache dropped before each launch\n');
   if (opts.coldWhyNot) {
     out.push(`Not measured: ${opts.coldWhyNot}.`);
