@@ -9,7 +9,7 @@ set_target_properties(vantorel-exchange PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 # the project's libraries stay private to it.
 add_library(vantorel_update_module MODULE ${CMAKE_SOURCE_DIR}/app/src/update_module/update_module.cpp)
 target_link_libraries(vantorel_update_module PRIVATE vt_update vt_install)
-target_link_options(vantorel_update_module PRIVATE LINKER:--exclude-libs,ALL LINKER:--no-undefined)
+target_link_options(vantorel_update_module PRIVATE LINKER:--exclude-libs,ALL)
 set_target_properties(vantorel_update_module PROPERTIES
   PREFIX "" OUTPUT_NAME vantorel-update
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
