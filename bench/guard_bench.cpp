@@ -1,7 +1,7 @@
-// The navigation guard's decision per target, in nanoseconds and in heap
-// allocations (counted by the replaced operator new below). "decision" is the
-// guard on a parsed URL, as WebKit's policy hook leads to it; "parse+decision"
-// adds the URL parser for comparison.
+// The navigation guard per target, in nanoseconds and in heap allocations
+// (counted by the replaced operator new below). "decision" is the guard on a
+// URL parsed beforehand; "hook" is what the window's navigation hook runs for
+// every target: the URL parser, then the decision.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -57,7 +57,7 @@ void decision(benchmark::State& state) {
   report_allocations(state, before);
 }
 
-void parse_and_decision(benchmark::State& state) {
+void hook(benchmark::State& state) {
   vt::SERVER_PORT.store(kServerPort);
   const std::string_view target = kTargets[static_cast<std::size_t>(state.range(0))];
   const long long before = allocations.load();
@@ -68,7 +68,7 @@ void parse_and_decision(benchmark::State& state) {
 }
 
 BENCHMARK(decision)->DenseRange(0, kTargets.size() - 1);
-BENCHMARK(parse_and_decision)->Name("parse+decision")->DenseRange(0, kTargets.size() - 1);
+BENCHMARK(hook)->DenseRange(0, kTargets.size() - 1);
 
 }  // namespace
 

@@ -3,9 +3,13 @@
 # chromium --app, in interleaved rounds on one machine; the guard's decision
 # with Google Benchmark. Prints the figures and writes bench/RESULTS.md.
 # Never part of the tests. Settings (environment): ROUNDS=15 WARMUP=1
-# IDLE_SECONDS=10 SETTLE_MS=1000 HANDOVERS=5 CANDIDATES=vantorel,reference,chromium
-# (also vantorel-nocomp, reference-nocomp: WebKit without accelerated compositing)
-# IDLE=vantorel,reference IDLE_EVERY=1 (idle CPU in every n-th round)
+# IDLE_SECONDS=10 SETTLE_MS=1000 HANDOVERS=5
+# CANDIDATES=vantorel,reference-nocomp,reference,chromium (also vantorel-nocomp;
+# -nocomp: WebKit without accelerated compositing; Vantorel is judged against the
+# reference with its own setting on this machine: -nocomp without a GPU render node)
+# BASE_VANTOREL_BIN=<another build's vantorel> adds the candidate vantorel-base
+# COLD_ROUNDS=3 (rounds with the page cache dropped before each launch; needs root)
+# IDLE=vantorel,reference-nocomp IDLE_EVERY=1 (idle CPU in every n-th round)
 # IDLE_SETTLE_MS=20000 (wait before the idle window). VT_BENCH_REV=<commit> measures a clean export of
 # that commit instead of the working tree. VT_BENCH_BUILD=<folder> (default
 # build-bench); `--measure` skips installing and building and measures what is

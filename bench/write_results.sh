@@ -13,19 +13,32 @@ Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC').
 - Build: RelWithDebInfo with \`-DVT_BENCH=ON\` (target \`bench_programs\`).
 
 How each figure is taken:
+- Judged against: Vantorel turns WebKit's compositing off when the machine has no GPU render
+  node, so its goals are judged against the bare program with the same setting
+  (\`reference-nocomp\` on a machine without one, \`reference\` with one); the other reference
+  stays as an extra row. Where a goal adds an allowance, the plain ratio stands beside it.
 - Launch: the harness (bench/harness.mjs) notes the monotonic clock just before it spawns a
-  candidate. The fixture server (bench/fixture/server.js) logs on the same clock when the
-  window's GET arrives and when the page's load event sends its beacon; a preloaded probe
-  (bench/load_probe.cpp) logs when a WebKit view finishes loading the start page. Vantorel
-  starts the fixture server itself; for the reference (bench/reference.cpp) and chromium the
-  server is started beside them, ready before the launch.
+  candidate. A preloaded probe (bench/load_probe.cpp) logs on the same clock when the WebKit
+  program enters main, when GTK's set-up returns, when the web view's window is mapped
+  (shown), when the program spawns Node, and when a web view finishes loading the start page.
+  The fixture server (bench/fixture/server.js) logs the readiness probe's GET, the window's
+  GET and the page's load event (its beacon). Vantorel starts the fixture server itself; for
+  the reference (bench/reference.cpp) and chromium the server is started beside them, ready
+  before the launch. Vantorel's figures include its launcher, which executes the window
+  program.
 - Chromium: \`chromium --no-sandbox --disable-gpu --no-first-run --disable-background-networking
-  --disable-component-update --disable-sync --user-data-dir=<empty folder> --app=<server page>\`.
-- Memory: PSS, RSS and anonymous memory from /proc/<pid>/smaps_rollup, summed over the
-  candidate's process tree and the Node server, 1 s after the page's load event. PSS divides
-  each shared page among all processes mapping it, so it drops while other programs using
-  the same libraries run (other WebKit programs ran on this machine during some rounds);
-  the per-round ratios cancel most of that, and anonymous memory is not affected by it.
+  --disable-component-update --disable-sync --user-data-dir=<profile> --app=<server page>\`,
+  with one profile made by a launch before the rounds and kept for every launch after it, as
+  a user's would be (an empty profile on each launch slows chromium down).
+- Memory, 1 s after the page's load event, over the candidate's process tree and the Node
+  server: the footprint counts each physical page mapped by any of these processes once
+  (frame numbers from /proc/<pid>/pagemap, read as root, for every mapping with resident
+  pages); anonymous memory comes from /proc/<pid>/smaps_rollup. These two are judged. PSS
+  (and RSS) are shown only as columns: PSS divides shared pages among all processes mapping
+  them, so it moves with whatever else runs on the machine.
+- Cold start: a few more interleaved rounds with \`sync\` and \`echo 3 >
+  /proc/sys/vm/drop_caches\` just before each launch (root only; the report says so when it
+  cannot be done).
 - Exit: SIGTERM to the candidate until it, its web processes (and for Vantorel, the Node
   server it started) have all ended; polled every 0.5 ms.
 - Second launch: \`hyperfine -N --warmup 1 --runs 5 vantorel\` in every round while the window
@@ -36,7 +49,8 @@ How each figure is taken:
   down for about 20 s after start-up, in the reference as well); web processes are not
   counted. "Main and unnamed threads" are where the program's own code runs; the helper
   threads of GLib and WebKit carry names (PressureMonitor, gmain, ...).
-- Guard: \`bench_guard\` (Google Benchmark); allocations counted by a replaced operator new.
+- Guard: \`bench_guard\` (Google Benchmark), both the decision on a parsed URL and what the
+  navigation hook runs (parse, then decide); allocations counted by a replaced operator new.
 
 $(cat "$1")
 MD

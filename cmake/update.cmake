@@ -15,6 +15,17 @@ if(NOT VT_COMPILED_VERSION STREQUAL PROJECT_VERSION)
 endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version CONTENT "${VT_COMPILED_VERSION}\n")
 
+# The updater and the relaunch with libcurl, libsodium, libarchive and libplist,
+# loaded by the window program only when an update check runs. Its copies of
+# the project's libraries stay private to it.
+add_library(vantorel_update_module MODULE ${CMAKE_SOURCE_DIR}/app/src/update_module/update_module.cpp)
+target_link_libraries(vantorel_update_module PRIVATE vt_update vt_install)
+target_link_options(vantorel_update_module PRIVATE LINKER:--exclude-libs,ALL)
+set_target_properties(vantorel_update_module PROPERTIES
+  PREFIX "" OUTPUT_NAME vantorel-update
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  CXX_VISIBILITY_PRESET hidden)
+
 # `cmake --build <dir> --target bundle` makes <dir>/dist/Vantorel.app.
 add_custom_target(bundle
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/package.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/dist
@@ -24,7 +35,10 @@ add_custom_target(bundle
 
 # The install tests run the real helper; their target is made after this file.
 function(vt_wire_install_tests)
-  add_dependencies(bundle vantorel vantorel-exchange)
+  add_dependencies(bundle vantorel vantorel-exchange vantorel_update_module)
+  if(TARGET shell_tests)
+    add_dependencies(shell_tests vantorel_update_module)
+  endif()
   if(TARGET install_tests)
     add_dependencies(install_tests vantorel-exchange)
     target_compile_definitions(install_tests PRIVATE

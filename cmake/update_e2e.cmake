@@ -46,11 +46,13 @@ get_target_property(vt_context_sources vt_context SOURCES)
 add_executable(vantorel-update-e2e ${CMAKE_SOURCE_DIR}/app/src/main.cpp ${vt_context_sources})
 target_include_directories(vantorel-update-e2e BEFORE PRIVATE ${vt_e2e_dir}/generated)
 target_link_libraries(vantorel-update-e2e PRIVATE vt_shell)
+target_link_options(vantorel-update-e2e PRIVATE LINKER:--as-needed)
 set_target_properties(vantorel-update-e2e PROPERTIES OUTPUT_NAME vantorel-shell
                       RUNTIME_OUTPUT_DIRECTORY ${vt_e2e_dir})
-add_dependencies(vantorel-update-e2e vantorel vantorel-exchange)
+add_dependencies(vantorel-update-e2e vantorel vantorel-exchange vantorel_update_module)
 # The launcher has no build settings, so the usual one is copied beside it.
 add_custom_command(TARGET vantorel-update-e2e POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantorel> ${vt_e2e_dir}/vantorel
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantorel-exchange> ${vt_e2e_dir}/vantorel-exchange
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantorel_update_module> ${vt_e2e_dir}/vantorel-update.so
   VERBATIM)

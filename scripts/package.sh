@@ -4,7 +4,8 @@
 #   scripts/package.sh <build folder> <output folder> [version]
 #
 # The bundle holds Contents/Info.plist, Contents/MacOS/vantorel (the launcher)
-# with the window program vantorel-shell and the exchange helper beside it,
+# with the window program vantorel-shell, its update module vantorel-update.so
+# and the exchange helper beside it,
 # Contents/MacOS/node copied from this machine's Node.js (never committed)
 # and the icons in Contents/Resources. Info.plist carries the version compiled
 # into the programs (<build folder>/version, written by CMake); a version given
@@ -29,7 +30,7 @@ fi
 semver='^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$'
 [[ "$version" =~ $semver ]] || { echo "not a semantic version: '$version'" >&2; exit 2; }
 
-for program in vantorel vantorel-shell vantorel-exchange; do
+for program in vantorel vantorel-shell vantorel-exchange vantorel-update.so; do
   [ -f "$build_dir/$program" ] || { echo "missing $build_dir/$program: build it first" >&2; exit 1; }
 done
 node_path="$(command -v node || true)"
@@ -46,6 +47,7 @@ mkdir -p "$contents/MacOS" "$contents/Resources"
 install -m 0755 "$build_dir/vantorel" "$contents/MacOS/vantorel"
 install -m 0755 "$build_dir/vantorel-shell" "$contents/MacOS/vantorel-shell"
 install -m 0755 "$build_dir/vantorel-exchange" "$contents/MacOS/vantorel-exchange"
+install -m 0644 "$build_dir/vantorel-update.so" "$contents/MacOS/vantorel-update.so"
 install -m 0755 "$(readlink -f "$node_path")" "$contents/MacOS/node"
 # The web-process extension that carries page commands is loaded from webext/
 # beside the program; without it pages get no commands at all.

@@ -14,7 +14,6 @@
 #include "context/context_thread.h"
 #include "core/identity.h"
 #include "core/io_error.h"
-#include "install/relaunch.h"
 #include "navigation/allowed_navigation.h"
 #include "shell/app_builder.h"
 #include "shell/page_statement.h"
@@ -103,8 +102,7 @@ int main(int argc, char** argv) {
   builder.manage(std::make_shared<Server>());
   builder.manage(launch);
   builder.setup(setup_app);
-  builder.relaunch(
-      [launch] { (void)relaunch_from(launch->executable_path.value_or(""), launch->args); });
+  builder.relaunch([launch] { relaunch_after_update(*launch); });
 
   AppContext context = build_context_or_exit(embedded_assets());
 

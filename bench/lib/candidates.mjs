@@ -17,9 +17,12 @@ export const chromiumFlags = [
 
 const noCompositing = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 
-/// name -> how it starts; `env` is added to the environment of the program.
+/// name -> how it starts; `env` is added to the environment of the program,
+/// `bin` names its entry of the harness's programs (default: its kind).
 export const candidates = {
   vantorel: { kind: 'vantorel', env: {} },
+  // Another build of Vantorel to compare with in the same rounds (BASE_VANTOREL_BIN).
+  'vantorel-base': { kind: 'vantorel', env: {}, bin: 'base' },
   reference: { kind: 'reference', env: {} },
   chromium: { kind: 'chromium', env: {} },
   'vantorel-nocomp': { kind: 'vantorel', env: noCompositing },
@@ -72,10 +75,30 @@ async function startFixture(dir, events) {
   return { child, url };
 }
 
+/// Whether this machine has a GPU render node: without one Vantorel turns
+/// WebKit's compositing off, and so must the reference it is judged against.
+export function hasRenderNode() {
+  try {
+    return fs.readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
+  } catch {
+    return false;
+  }
+}
+
+/// The reference a Vantorel candidate is judged against: the bare program with
+/// the same compositing setting as the program has on this machine.
+export function judgedReference(name) {
+  if (name === 'vantorel' || name === 'vantorel-base') {
+    return hasRenderNode() ? 'reference' : 'reference-nocomp';
+  }
+  return name.replace('vantorel', 'reference');
+}
+
 /// Starts one candidate in the fresh folder `dir`. Returns the root process,
 /// the fixture server when it runs beside the candidate, the launch instant
-/// and the events file.
-export async function launch(name, dir, bins) {
+/// and the events file. Chromium uses `chromiumProfile` when given (a profile
+/// kept across launches, as a user's is), else a new empty one in `dir`.
+export async function launch(name, dir, bins, chromiumProfile = null) {
   const c = candidates[name];
   const events = path.join(dir, 'events');
   const home = path.join(dir, 'home');
@@ -91,28 +114,35 @@ export async function launch(name, dir, bins) {
       VT_BENCH_EVENTS: events,
       LD_PRELOAD: bins.probe,
     });
-    argv = [bins.vantorel];
+    argv = [bins[c.bin ?? 'vantorel']];
   } else {
     beside = await startFixture(dir, events);
     if (c.kind === 'reference') {
       Object.assign(env, { VT_BENCH_EVENTS: events, LD_PRELOAD: bins.probe });
       argv = [bins.reference, beside.url];
     } else {
-      const profile = path.join(dir, 'profile');
+      const profile = chromiumProfile ?? path.join(dir, 'profile');
       argv = [bins.chromium, ...chromiumFlags, `--user-data-dir=${profile}`, `--app=${beside.url}`];
     }
   }
   const startedAt = now();
   const child = spawn(argv[0], argv.slice(1), { env, stdio: 'ignore' });
-  return { name, kind: c.kind, env, child, beside, startedAt, events };
+  return { name, kind: c.kind, bin: argv[0], env, child, beside, startedAt, events };
 }
 
-/// Milliseconds from launch to: the start page loaded, the window's GET of the
-/// server page, and the page's load event (its beacon).
+/// Milliseconds from launch to: main entered, GTK set up, the window shown,
+/// Node spawned, the first readiness probe, the start page loaded, the
+/// window's GET of the server page, and the page's load event (its beacon).
 export function launchTimes(run) {
   const ev = readEvents(run.events);
   const ms = (e) => (e ? Number(e.ns - run.startedAt) / 1e6 : NaN);
+  const first = (what) => ms(ev.find((e) => e.what === what));
   return {
+    main: first('main'),
+    gtk: first('gtk'),
+    shown: first('shown'),
+    spawn: first('spawn'),
+    firstProbe: ms(ev.find((e) => e.what === 'get' && e.rest.startsWith('probe'))),
     startPage: ms(ev.find((e) => e.what === 'loaded' && e.rest.startsWith('vantorel:'))),
     windowGet: ms(ev.find((e) => e.what === 'get' && e.rest.startsWith('window'))),
     serverPage: ms(ev.find((e) => e.what === 'beacon')),

@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { launch, launchTimes, now, sleep, waitLoaded } from './candidates.mjs';
-import { comm, cpu, cpuDelta, gone, memory, started, tree } from './proc.mjs';
+import { comm, cpu, cpuDelta, footprint, gone, memory, started, tree } from './proc.mjs';
 
 const pause = new Int32Array(new SharedArrayBuffer(4));
 
@@ -37,7 +37,7 @@ function handOverMs(run, opts) {
   const r = spawnSync(
     'hyperfine',
     ['-N', '--style', 'none', '--warmup', '1', '--runs', String(opts.handovers),
-     '--export-json', json, opts.bins.vantorel, opts.bins.floor],
+     '--export-json', json, run.bin, opts.bins.floor],
     { env, encoding: 'utf8' },
   );
   if (r.status !== 0) {
@@ -61,6 +61,20 @@ function killAll(seen) {
   }
 }
 
+/// Empties the page cache so the next launch reads every file from disk; null
+/// when done, else why it cannot be done here.
+export function dropPageCache() {
+  spawnSync('sync');
+  try {
+    fs.writeFileSync('/proc/sys/vm/drop_caches', '3\n');
+    return null;
+  } catch (e) {
+    return `writing /proc/sys/vm/drop_caches failed: ${e.code || e.message}`;
+  }
+}
+
+/// One candidate in one round. With `opts.cold` the page cache is dropped
+/// just before the launch.
 export async function measure(name, opts) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vt-bench-${name}-`));
   const out = { name };
@@ -68,7 +82,11 @@ export async function measure(name, opts) {
   let everyone = [];
   const seen = new Map();
   try {
-    run = await launch(name, dir, opts.bins);
+    if (opts.cold) {
+      const why = dropPageCache();
+      if (why) throw new Error(why);
+    }
+    run = await launch(name, dir, opts.bins, opts.chromiumProfile);
     const root = run.child.pid;
     await waitLoaded(run);
     Object.assign(out, launchTimes(run));
@@ -76,7 +94,7 @@ export async function measure(name, opts) {
     const own = tree(root);
     everyone = run.beside ? [...own, run.beside.child.pid] : own;
     for (const pid of everyone) seen.set(pid, started(pid));
-    Object.assign(out, memory(everyone));
+    Object.assign(out, memory(everyone), footprint(everyone));
     if (opts.idle.includes(name) && opts.round % opts.idleEvery === 0) {
       // Let the start-up tail (font caches, the first GC) pass first.
       await sleep(opts.idleSettleMs);

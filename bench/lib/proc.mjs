@@ -133,3 +133,68 @@ export function cpuDelta(before, after, ticksPerSecond = 100) {
     busy: busy.sort().join(' '),
   };
 }
+
+const kPageKb = 4;
+const kEntriesPerRead = 1 << 16;
+// Mappings above this (the vsyscall page) have no pagemap entries.
+const kUserTop = 2 ** 47;
+
+/// Adds the frame numbers of the present pages in [start, end) of the process
+/// whose pagemap is open as `fd`; false when the kernel hides frame numbers.
+function addFrames(fd, start, end, frames, buf) {
+  let shown = true;
+  for (let page = start / 4096; page < end / 4096; page += kEntriesPerRead) {
+    const count = Math.min(kEntriesPerRead, end / 4096 - page);
+    const got = fs.readSync(fd, buf, 0, count * 8, page * 8);
+    for (let i = 0; i + 8 <= got; i += 8) {
+      const high = buf.readUInt32LE(i + 4);
+      if ((high & 0x80000000) === 0) continue;  // not present (or swapped)
+      const pfn = (high & 0x7fffff) * 2 ** 32 + buf.readUInt32LE(i);
+      if (pfn === 0) shown = false;
+      else frames.add(pfn);
+    }
+  }
+  return shown;
+}
+
+/// The tree's footprint: every physical page mapped by any of the processes,
+/// counted once over the whole tree, from /proc/<pid>/pagemap (only mappings
+/// whose smaps Rss is not 0 are read). Unlike PSS it does not change when
+/// other programs map the same libraries. null with a reason when the kernel
+/// does not give frame numbers (it needs CAP_SYS_ADMIN).
+export function footprint(pids) {
+  const frames = new Set();
+  const buf = Buffer.alloc(kEntriesPerRead * 8);
+  for (const pid of pids) {
+    const smaps = read(`/proc/${pid}/smaps`);
+    if (smaps === null) continue;
+    let fd;
+    try {
+      fd = fs.openSync(`/proc/${pid}/pagemap`, 'r');
+    } catch (e) {
+      return { footprintKb: null, footprintWhyNot: `open pagemap: ${e.code}` };
+    }
+    try {
+      let range = null;
+      for (const line of smaps.split('\n')) {
+        const m = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+        if (m) {
+          range = [parseInt(m[1], 16), parseInt(m[2], 16)];
+          continue;
+        }
+        if (range === null || !line.startsWith('Rss:')) continue;
+        const [start, end] = range;
+        range = null;
+        if (Number(/(\d+)/.exec(line)[1]) === 0 || end > kUserTop) continue;
+        if (!addFrames(fd, start, end, frames, buf)) {
+          return { footprintKb: null, footprintWhyNot: 'pagemap hides frame numbers (needs root)' };
+        }
+      }
+    } catch {
+      // the process ended while it was read: what was read counts
+    } finally {
+      fs.closeSync(fd);
+    }
+  }
+  return { footprintKb: frames.size * kPageKb };
+}

@@ -1,6 +1,7 @@
 // Figures, ratios and goals from the rounds, as Markdown.
 import fs from 'node:fs';
 
+import { judgedReference } from './candidates.mjs';
 import { fmt, summary, table } from './stats.mjs';
 
 /// The readiness pacing the program must keep: its first probe comes 250 ms
@@ -18,6 +19,9 @@ function perRound(rounds, a, b, f) {
     .map((r) => f(r[a], r[b]));
 }
 
+const signed = (x, digits = 1) => `${x >= 0 ? '+' : ''}${x.toFixed(digits)}`;
+const tag = (ok) => (ok ? 'met' : 'MISSED');
+
 function guardRows(guardJson) {
   if (!guardJson || !fs.existsSync(guardJson)) return [];
   const data = JSON.parse(fs.readFileSync(guardJson, 'utf8'));
@@ -31,30 +35,67 @@ function guardRows(guardJson) {
     ]);
 }
 
-export function report(rounds, names, opts) {
-  const out = [];
-  const has = (n) => names.includes(n);
+/// The start-up timeline and the memory of each candidate, from `rounds`.
+function figureTables(rounds, names) {
   const s = (n, f) => summary(col(rounds, n, f));
-
-  out.push('### 1–3. Start-up, memory, exit (median (min–max) per candidate)\n');
+  const out = [];
   out.push(
     table(
-      ['candidate', 'start page loaded ms', 'window GET ms', 'server page loaded ms',
-       'PSS MB', 'RSS MB', 'anonymous MB', 'processes', 'exit ms', 'failed rounds'],
+      ['candidate', 'main ms', 'GTK ready ms', 'window shown ms', 'Node spawned ms',
+       'first probe ms', 'start page loaded ms', 'window GET ms', 'server page loaded ms',
+       'failed rounds'],
       names.map((n) => [
         n,
+        fmt(s(n, (x) => x.main)),
+        fmt(s(n, (x) => x.gtk)),
+        fmt(s(n, (x) => x.shown)),
+        fmt(s(n, (x) => x.spawn)),
+        fmt(s(n, (x) => x.firstProbe)),
         fmt(s(n, (x) => x.startPage)),
         fmt(s(n, (x) => x.windowGet)),
         fmt(s(n, (x) => x.serverPage)),
-        fmt(s(n, (x) => x.pssKb / MB), 1),
-        fmt(s(n, (x) => x.rssKb / MB), 1),
-        fmt(s(n, (x) => x.anonKb / MB), 1),
-        fmt(s(n, (x) => x.processes)),
-        fmt(s(n, (x) => x.exit), 1),
         String(rounds.filter((r) => r[n]?.error).length),
       ]),
     ),
   );
+  return out.join('\n');
+}
+
+function memoryTable(rounds, names) {
+  const s = (n, f) => summary(col(rounds, n, f));
+  return table(
+    ['candidate', 'footprint MB', 'anonymous MB', 'PSS MB', 'RSS MB', 'processes', 'exit ms'],
+    names.map((n) => [
+      n,
+      fmt(s(n, (x) => (x.footprintKb === null ? NaN : x.footprintKb / MB)), 1),
+      fmt(s(n, (x) => x.anonKb / MB), 1),
+      fmt(s(n, (x) => x.pssKb / MB), 1),
+      fmt(s(n, (x) => x.rssKb / MB), 1),
+      fmt(s(n, (x) => x.processes)),
+      fmt(s(n, (x) => x.exit), 1),
+    ]),
+  );
+}
+
+export function report(rounds, names, opts) {
+  const out = [];
+  const has = (n) => names.includes(n);
+  const s = (n, f) => summary(col(rounds, n, f));
+  const vantorels = names.filter((n) => n.startsWith('vantorel'));
+
+  out.push('### 1. Start-up: ms after the launch (median (min–max) per candidate)\n');
+  out.push('"main", "GTK ready", "window shown" and "Node spawned" come from the preloaded probe; ' +
+    'for the reference and chromium the server runs beside them before the launch, so they have ' +
+    'no spawn and no probe.\n');
+  out.push(figureTables(rounds, names));
+
+  out.push('\n### 2–3. Memory 1 s after the load event, and exit (median (min–max))\n');
+  out.push('Footprint (each physical page of the tree counted once, from /proc/<pid>/pagemap) and ' +
+    'anonymous memory are the judged figures; PSS moves with other programs that map the same ' +
+    'libraries and is shown only as a column.\n');
+  out.push(memoryTable(rounds, names));
+  const why = col(rounds, names[0], (x) => x.footprintWhyNot).find(Boolean);
+  if (why) out.push(`\nFootprint not measured: ${why}.`);
 
   const ratios = [];
   const goals = [];
@@ -64,48 +105,75 @@ export function report(rounds, names, opts) {
     ratios.push([label, fmt(v, digits)]);
     return v;
   };
-  for (const v of names.filter((n) => n.startsWith('vantorel'))) {
-    const ref = v.replace('vantorel', 'reference');
+  const mb = (kb) => (kb === null ? NaN : kb / MB);
+  for (const v of vantorels) {
+    const ref = judgedReference(v);
     pair(v, ref, `${v} / ${ref}: start page`, (x, y) => x.startPage / y.startPage);
-    pair(v, ref, `${v} / ${ref}: server page`, (x, y) => x.serverPage / y.serverPage);
-    const launchGoal = pair(v, ref, `${v} / (${ref} + ${kPacingMs} ms): server page`,
+    const plain = pair(v, ref, `${v} / ${ref}: server page`, (x, y) => x.serverPage / y.serverPage);
+    const allowed = pair(v, ref, `${v} / (${ref} + ${kPacingMs} ms): server page`,
       (x, y) => x.serverPage / (y.serverPage + kPacingMs));
+    const spawnLead = pair(v, ref, `${v} Node spawned − ${ref} window shown, ms`,
+      (x, y) => x.spawn - y.shown, 0);
+    pair(v, ref, `${v} − ${ref}: main entered, ms`, (x, y) => x.main - y.main, 0);
+    pair(v, ref, `${v} − ${ref}: GTK ready, ms`, (x, y) => x.gtk - y.gtk, 0);
+    pair(v, ref, `${v} − ${ref}: window shown, ms`, (x, y) => x.shown - y.shown, 0);
     pair(v, 'chromium', `${v} / chromium: server page`, (x, y) => x.serverPage / y.serverPage);
-    pair(v, ref, `${v} / ${ref}: PSS`, (x, y) => x.pssKb / y.pssKb);
-    const extra = pair(v, ref, `${v} − ${ref}: PSS MB`, (x, y) => (x.pssKb - y.pssKb) / MB, 1);
-    const vsChromium = pair(v, 'chromium', `${v} / chromium: PSS`, (x, y) => x.pssKb / y.pssKb);
-    pair(v, ref, `${v} − ${ref}: anonymous MB`, (x, y) => (x.anonKb - y.anonKb) / MB, 1);
-    pair(v, 'chromium', `${v} / chromium: anonymous`, (x, y) => x.anonKb / y.anonKb);
-    pair(v, 'chromium', `${v} / chromium: RSS`, (x, y) => x.rssKb / y.rssKb);
-    const tag = (ok) => (ok ? 'met' : 'MISSED');
-    if (launchGoal)
+    const fpExtra = pair(v, ref, `${v} − ${ref}: footprint MB`,
+      (x, y) => mb(x.footprintKb) - mb(y.footprintKb), 1);
+    const anonExtra = pair(v, ref, `${v} − ${ref}: anonymous MB`,
+      (x, y) => (x.anonKb - y.anonKb) / MB, 1);
+    pair(v, ref, `${v} − ${ref}: PSS MB (not judged)`, (x, y) => (x.pssKb - y.pssKb) / MB, 1);
+    const fpChromium = pair(v, 'chromium', `${v} / chromium: footprint`,
+      (x, y) => mb(x.footprintKb) / mb(y.footprintKb));
+    const anonChromium = pair(v, 'chromium', `${v} / chromium: anonymous`,
+      (x, y) => x.anonKb / y.anonKb);
+    pair(v, 'chromium', `${v} / chromium: PSS (not judged)`, (x, y) => x.pssKb / y.pssKb);
+
+    if (plain)
+      goals.push([`${v}: server page ≤ 1.10 × ${ref}`, plain.median.toFixed(2),
+        tag(plain.median <= 1.1)]);
+    if (allowed && plain)
       goals.push([`${v}: server page ≤ 1.05 × (${ref} + ${kPacingMs} ms)`,
-        `${launchGoal.median.toFixed(2)}`, tag(launchGoal.median <= 1.05)]);
-    if (extra)
-      goals.push([`${v}: PSS ≤ ${ref} + 10 MB`,
-        `${extra.median >= 0 ? '+' : ''}${extra.median.toFixed(1)} MB`,
-        tag(extra.median <= 10)]);
-    if (vsChromium)
-      goals.push([`${v}: PSS ≤ 0.6 × chromium`, vsChromium.median.toFixed(2),
-        tag(vsChromium.median <= 0.6)]);
+        `${allowed.median.toFixed(2)} (plain ratio ${plain.median.toFixed(2)})`,
+        tag(allowed.median <= 1.05)]);
+    if (spawnLead)
+      goals.push([`${v}: Node spawned no later than ${ref}'s window is shown`,
+        `${signed(spawnLead.median, 0)} ms (spawn ${fmt(s(v, (x) => x.spawn))}, ` +
+        `shown ${fmt(s(ref, (x) => x.shown))})`, tag(spawnLead.median <= 0)]);
+    if (fpExtra)
+      goals.push([`${v}: footprint ≤ ${ref} + 5 MB`, `${signed(fpExtra.median)} MB`,
+        tag(fpExtra.median <= 5)]);
+    if (anonExtra)
+      goals.push([`${v}: anonymous memory ≤ ${ref} + 10 MB`, `${signed(anonExtra.median)} MB`,
+        tag(anonExtra.median <= 10)]);
+    if (fpChromium)
+      goals.push([`${v}: footprint ≤ 0.6 × chromium`, fpChromium.median.toFixed(2),
+        tag(fpChromium.median <= 0.6)]);
+    if (anonChromium)
+      goals.push([`${v}: anonymous memory ≤ 0.6 × chromium`, anonChromium.median.toFixed(2),
+        tag(anonChromium.median <= 0.6)]);
     const exit = s(v, (x) => x.exit);
     if (exit)
       goals.push([`${v}: exit < 100 ms`, `${exit.median.toFixed(1)} ms (max ${exit.max.toFixed(1)})`,
         tag(exit.median < 100)]);
   }
-  out.push('\n### Ratios, round by round (median (min–max))\n');
+  out.push('\n### Ratios and differences, round by round (median (min–max))\n');
+  out.push('Each Vantorel candidate is judged against the bare program with the same compositing ' +
+    'setting that Vantorel has on this machine.\n');
   out.push(table(['ratio', 'value'], ratios));
 
-  const hand = summary(col(rounds, 'vantorel', (x) => x.handOver || []).flat());
-  const floor = summary(col(rounds, 'vantorel', (x) => x.execFloor || []).flat());
   out.push('\n### 4. Second launch until it has exited 0 (hyperfine, every run of every round)\n');
-  out.push(table(['program', 'ms median (min–max)', 'runs'], [
-    ['vantorel, handing over to the running copy', fmt(hand, 1), String(hand?.n ?? 0)],
-    ['bench_exec_floor: links WebKitGTK, returns at once', fmt(floor, 1), String(floor?.n ?? 0)],
-  ]));
-  if (hand)
-    goals.push(['vantorel: second launch < 50 ms', `${hand.median.toFixed(1)} ms`,
-      hand.median < 50 ? 'met' : 'MISSED']);
+  const handRows = [];
+  for (const v of vantorels) {
+    const hand = summary(col(rounds, v, (x) => x.handOver || []).flat());
+    if (!hand) continue;
+    handRows.push([`${v}, handing over to the running copy`, fmt(hand, 1), String(hand.n)]);
+    goals.push([`${v}: second launch < 50 ms`, `${hand.median.toFixed(1)} ms`, tag(hand.median < 50)]);
+  }
+  const floor = summary(vantorels.flatMap((v) => col(rounds, v, (x) => x.execFloor || []).flat()));
+  handRows.push(['bench_exec_floor: links WebKitGTK, returns at once', fmt(floor, 1),
+    String(floor?.n ?? 0)]);
+  out.push(table(['program', 'ms median (min–max)', 'runs'], handRows));
 
   out.push(`\n### 5. CPU of the program's own process while idle, over ${opts.idleSeconds} s, ` +
     `${(opts.settleMs + opts.idleSettleMs) / 1000} s after the page's load event\n`);
@@ -119,33 +187,79 @@ export function report(rounds, names, opts) {
     'wakeups of main and unnamed threads', 'rounds',
     'threads that woke in the last sample (name:wakeups)'], idleRows));
   for (const n of opts.idle.filter((x) => x.startsWith('vantorel') && has(x))) {
-    const ref = n.replace('vantorel', 'reference');
+    const ref = judgedReference(n);
     const w = s(n, (x) => x.idle?.wakeups);
     const ms = s(n, (x) => x.idle?.ms);
     if (w && ms)
       goals.push([`${n}: no CPU while idle (whole UI process, library threads included)`,
         `${ms.median.toFixed(2)} ms, ${w.median} wakeups`,
-        ms.median === 0 && w.median === 0 ? 'met' : 'MISSED']);
+        tag(ms.median === 0 && w.median === 0)]);
     const own = s(n, (x) => x.idle?.ownWakeups);
     if (own)
       goals.push([`${n}: no wakeups while idle on the main and unnamed threads (its own code)`,
-        `${own.median} (max ${own.max})`, own.median === 0 ? 'met' : 'MISSED']);
+        `${own.median} (max ${own.max})`, tag(own.median === 0)]);
     const rown = s(ref, (x) => x.idle?.ownWakeups);
     if (own && rown)
       goals.push([`${n}: idle wakeups of main and unnamed threads not above ${ref}'s ` +
         '(what GTK and WebKit do by themselves)',
-        `${own.median} vs ${rown.median}`, own.median <= rown.median ? 'met' : 'MISSED']);
+        `${own.median} vs ${rown.median}`, tag(own.median <= rown.median)]);
+  }
+
+  if (has('vantorel') && has('vantorel-base')) {
+    out.push('\n### Against the base build (vantorel-base, same rounds): median of each\n');
+    const both = (label, f, digits) => {
+      const a = s('vantorel', f);
+      const b = s('vantorel-base', f);
+      return [label, a ? a.median.toFixed(digits) : 'n/a', b ? b.median.toFixed(digits) : 'n/a'];
+    };
+    const handOf = (n) => summary(col(rounds, n, (x) => x.handOver || []).flat());
+    const hv = handOf('vantorel');
+    const hb = handOf('vantorel-base');
+    out.push(table(['figure', 'vantorel', 'vantorel-base'], [
+      both('Node spawned, ms', (x) => x.spawn, 0),
+      both('server page loaded, ms', (x) => x.serverPage, 0),
+      both('footprint, MB', (x) => mb(x.footprintKb), 1),
+      both('anonymous, MB', (x) => x.anonKb / MB, 1),
+      both('exit, ms', (x) => x.exit, 1),
+      ['second launch, ms', hv ? hv.median.toFixed(1) : 'n/a', hb ? hb.median.toFixed(1) : 'n/a'],
+      both('idle CPU, ms (schedstat)', (x) => x.idle?.ms, 2),
+      both('idle wakeups, main and unnamed threads', (x) => x.idle?.ownWakeups, 0),
+    ]));
+  }
+
+  out.push('\n### 6. Cold start: the page cache dropped before each launch\n');
+  if (opts.coldWhyNot) {
+    out.push(`Not measured: ${opts.coldWhyNot}.`);
+  } else {
+    out.push(`${opts.coldRounds.length} interleaved rounds, \`sync\` and ` +
+      '`echo 3 > /proc/sys/vm/drop_caches` before every launch.\n');
+    out.push(figureTables(opts.coldRounds, names));
+    const coldRatios = [];
+    for (const v of vantorels) {
+      const ref = judgedReference(v);
+      if (!has(ref)) continue;
+      const r = summary(perRound(opts.coldRounds, v, ref, (x, y) => x.serverPage / y.serverPage));
+      coldRatios.push([`${v} / ${ref}: server page, cold`, fmt(r, 2)]);
+    }
+    out.push('\n' + table(['ratio', 'value'], coldRatios));
   }
 
   const guard = guardRows(opts.guardJson);
   if (guard.length) {
-    out.push('\n### 6. Navigation guard decision (Google Benchmark)\n');
+    out.push('\n### 7. Navigation guard (Google Benchmark)\n');
+    out.push('"decision" is the guard on a URL parsed beforehand; "hook" is what the window\'s ' +
+      'navigation hook runs for every target: the URL parser, then the decision.\n');
     out.push(table(['benchmark', 'target', 'ns per call', 'allocations per call'], guard));
+    const worstOf = (rows, i) => Math.max(...rows.map((g) => Number(g[i])));
     const decisions = guard.filter((g) => g[0] === 'decision');
-    const worst = Math.max(...decisions.map((g) => Number(g[2])));
-    const allocs = Math.max(...decisions.map((g) => Number(g[3])));
-    goals.push(['guard decision: zero allocations', `${allocs} (≤ ${worst} ns)`,
-      allocs === 0 ? 'met' : 'MISSED']);
+    const hook = guard.filter((g) => g[0] === 'hook');
+    if (decisions.length)
+      goals.push(['guard decision: zero allocations',
+        `${worstOf(decisions, 3)} (≤ ${worstOf(decisions, 2)} ns)`,
+        tag(worstOf(decisions, 3) === 0)]);
+    if (hook.length)
+      goals.push(['navigation hook (parse + decision): reported, no goal of its own',
+        `up to ${worstOf(hook, 3)} allocations, ≤ ${worstOf(hook, 2)} ns`, '—']);
   }
 
   out.push('\n### Where it goes, last round: PSS kB per process; when each process had ended after SIGTERM (ms)\n');

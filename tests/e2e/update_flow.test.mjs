@@ -131,6 +131,15 @@ function textOf(id, name) {
   return text === null ? null : text.replace(/\s+/g, ' ');
 }
 
+// Only the update module needs these; the window program maps them once a check runs.
+const UPDATE_LIBRARIES = ['libcurl', 'libsodium', 'libarchive', 'libplist'];
+
+/** Which of UPDATE_LIBRARIES process `pid` has mapped. */
+function updateLibrariesMapped(pid) {
+  const maps = fs.readFileSync(`/proc/${pid}/maps`, 'utf8');
+  return UPDATE_LIBRARIES.filter((name) => maps.includes(`/${name}`));
+}
+
 function stampTime(h) {
   const text = fs.readFileSync(h.stamp, 'utf8');
   assert.match(text, /^[1-9][0-9]*$/, 'the stamp holds only decimal digits');
@@ -152,8 +161,11 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   serve(endpoint, good, 'good');
   const run = await start(h);
   const firstServer = await serverPid(h);
+  assert.ok(Date.now() - run.startedAt < CHECK_DELAY_MS, 'still before the check');
+  assert.deepEqual(updateLibrariesMapped(run.pid), [], 'the start maps none of the update libraries');
 
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  assert.deepEqual(updateLibrariesMapped(run.pid), UPDATE_LIBRARIES, 'the check loaded the update module');
   const shownAfter = Date.now() - run.startedAt;
   assert.ok(shownAfter >= CHECK_DELAY_MS, `question shown ${shownAfter} ms after the start`);
   assert.ok(endpoint.requests[0].time - run.startedAt >= CHECK_DELAY_MS, 'the check waits 12 s');

@@ -6,12 +6,12 @@
 
 #include "shell/shell_core.h"
 #include "shell/update_dialogs.h"
+#include "shell/update_module_loader.h"
 #include "supervisor/stop_server.h"
 #include "update/launch_record.h"
 #include "update/schedule.h"
 #include "update/stamp.h"
 #include "update/update_flow.h"
-#include "update/updater.h"
 
 namespace vt {
 namespace {
@@ -35,10 +35,12 @@ Expected<bool> schedule_update_check(const ShellHandle& app) {
 
 void check_for_update(const ShellHandle& app) {
   const UpdateHost host{
-      .updater =
-          [&app] {
-            return make_updater(updater_plugins(app), app.state<LaunchRecord>().executable_path);
-          },
+      .updater = [&app]() -> Expected<Updater> {
+        const auto& exe = app.state<LaunchRecord>().executable_path;
+        auto module = UpdateModule::load_beside(exe);
+        if (!module) return Unexpected(module.error());
+        return module->api().make_updater(updater_plugins(app), exe);
+      },
       .remember_check = [&app] { remember_check(app); },
       .stop_server = [&app] { stop_server(app); },
       .ask =
@@ -51,6 +53,13 @@ void check_for_update(const ShellHandle& app) {
       .relaunch_app = [&app] { relaunch_app(app); },
   };
   vt::check_for_update(host);
+}
+
+void relaunch_after_update(const LaunchRecord& launch) {
+  // Only an update asks for a restart, so the module is loaded already.
+  auto module =
+      UpdateModule::load_beside(launch.executable_path, UpdateModule::Mode::kAlreadyLoaded);
+  if (module) module->api().relaunch(launch);
 }
 
 }  // namespace vt

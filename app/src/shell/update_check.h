@@ -2,6 +2,7 @@
 
 #include "core/expected.h"
 #include "shell/shell_handle.h"
+#include "update/launch_record.h"
 
 namespace vt {
 
@@ -13,5 +14,9 @@ Expected<bool> schedule_update_check(const ShellHandle& app);
 /// One whole update check for `app` with its dialogs, on the calling thread;
 /// returns unless it restarts the application.
 void check_for_update(const ShellHandle& app);
+
+/// Starts the application again from `launch` through the update module; does
+/// nothing when the module cannot be loaded.
+void relaunch_after_update(const LaunchRecord& launch);
 
 }  // namespace vt

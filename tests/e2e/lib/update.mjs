@@ -36,7 +36,7 @@ export function packageBundle(outDir, version) {
   if (fs.readFileSync(path.join(e2eDir, 'version'), 'utf8').trim() !== version) {
     fs.mkdirSync(outDir, { recursive: true });
     buildDir = fs.mkdtempSync(path.join(outDir, '.build-'));
-    for (const name of ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'webext']) {
+    for (const name of ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'vantorel-update.so', 'webext']) {
       const from = path.join(e2eDir, name);
       if (fs.existsSync(from)) fs.cpSync(from, path.join(buildDir, name), { recursive: true });
     }

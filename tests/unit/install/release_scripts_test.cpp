@@ -30,6 +30,7 @@ void fake_build(const std::string& build, const std::string& version = "0.3.0") 
   test::write_file(build + "/vantorel-shell", "window program", 0755);
   test::write_file(build + "/vantorel-exchange", "helper", 0755);
   test::write_file(build + "/version", version + "\n");
+  test::write_file(build + "/vantorel-update.so", "update module", 0755);
 }
 
 TEST(PackageScript, RefusesBadInput) {
@@ -75,6 +76,7 @@ TEST(ReleaseScripts, PackageReleaseVerifyInstall) {
   EXPECT_TRUE(test::exists(made + "/Contents/MacOS/vantorel-exchange"));
   EXPECT_EQ(test::read_file(made + "/Contents/MacOS/vantorel-shell"), "window program");
   EXPECT_EQ(test::mode_of(made + "/Contents/MacOS/vantorel-shell"), 0755u);
+  EXPECT_EQ(test::read_file(made + "/Contents/MacOS/vantorel-update.so"), "update module");
   EXPECT_TRUE(test::exists(made + "/Contents/Resources/icon.icns"));
 
   ASSERT_EQ(bash("cd " + sh_quote(t.path()) + " && minisign -G -W -p pub -s sec >/dev/null"), 0);
