@@ -12,7 +12,7 @@ namespace vt {
 
 std::optional<std::string> read_small_file(const std::string& path, std::size_t max_bytes) {
   // Non-blocking so that a FIFO in the file's place cannot stall the reader.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -1,12 +1,6 @@
 #include "supervisor/runtime_info.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "core/unique_fd.h"
+#include "core/read_file.h"
 #include "core/utf8.h"
 
 namespace vt {
@@ -16,28 +10,10 @@ constexpr std::int64_t kMinPid = 2;
 constexpr std::int64_t kMaxPid = 2147483647;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::optional<std::string> read_bounded(const std::string& path) {
-  // O_NONBLOCK: a FIFO in its place must not block the wait.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    if (text.size() + static_cast<std::size_t>(n) > kRuntimeJsonMaxBytes) return std::nullopt;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 std::optional<nlohmann::json> read_runtime_json(const std::string& path) {
-  auto text = read_bounded(path);
+  auto text = read_small_file(path, kRuntimeJsonMaxBytes);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   // The JSON grammar has no byte-order mark; the parser would skip one.
   if (text->substr(0, kUtf8Bom.size()) == kUtf8Bom) return std::nullopt;

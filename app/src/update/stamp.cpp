@@ -9,30 +9,16 @@
 #include <optional>
 
 #include "core/paths.h"
+#include "core/read_file.h"
+#include "core/unicode_space.h"
 #include "core/unique_fd.h"
 #include "core/utf8.h"
-#include "core/unicode_space.h"
 
 namespace vt {
 namespace {
 
-/// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_file(const std::string& path) {
-  // Non-blocking so that a FIFO in the stamp's place cannot stall the check.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return out;
-    out.append(buf, static_cast<size_t>(n));
-  }
-}
+// Decimal seconds with some room for spaces; anything larger is not a stamp.
+constexpr std::size_t kMaxStampBytes = 4096;
 
 /// Whole seconds since 1970, or nothing when the clock stands before it.
 std::optional<std::uint64_t> unix_seconds(std::chrono::system_clock::time_point now) {
@@ -59,7 +45,8 @@ bool check_is_due(const Expected<std::string>& data_dir,
                   std::chrono::system_clock::time_point now) {
   if (!data_dir) return false;
   std::uint64_t stored = 0;
-  if (auto text = read_file(join_path(*data_dir, std::string(kUpdateStampFile)));
+  if (auto text =
+          read_small_file(join_path(*data_dir, std::string(kUpdateStampFile)), kMaxStampBytes);
       text && is_valid_utf8(*text))
     stored = parse_stamp(*text);
   auto present = unix_seconds(now);
