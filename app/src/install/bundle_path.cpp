@@ -21,17 +21,10 @@ std::optional<std::string> bundle_of_macos_folder(const std::string& folder) {
   return parent_path(*contents);
 }
 
-std::optional<std::string> bundle_path_for_exe(const std::string& exe_path) {
-  auto folder = parent_path(exe_path);
-  if (!folder) return std::nullopt;
-  // Matching the two names exactly, not as a substring of the path, keeps an
-  // unusual install location from naming some unrelated ancestor as the bundle.
-  if (auto bundle = bundle_of_macos_folder(*folder)) return bundle;
-  return folder;
-}
-
 Expected<std::string> real_bundle_of_exe(const std::string& exe_path) {
   auto folder = parent_path(exe_path);
+  // Matching the two names exactly, not as a substring of the path, keeps an
+  // unusual install location from naming some unrelated ancestor as the bundle.
   auto bundle = folder ? bundle_of_macos_folder(*folder) : std::nullopt;
   if (!bundle)
     return Unexpected(exe_path + " does not lie in the Contents/MacOS folder of a bundle");

@@ -11,10 +11,6 @@ namespace vt {
 /// exactly); nothing otherwise.
 std::optional<std::string> bundle_of_macos_folder(const std::string& folder);
 
-/// The application bundle of the executable at `exe_path`: X for X/Contents/MacOS/<exe>,
-/// else the executable's own folder; nothing when the path has no folder.
-std::optional<std::string> bundle_path_for_exe(const std::string& exe_path);
-
 /// The bundle X of the executable at `exe_path` when X is a real bundle: the
 /// executable lies in X/Contents/MacOS and X/Contents/Info.plist is a regular
 /// file. Otherwise an error saying why: only such a folder may be replaced.

@@ -13,27 +13,22 @@
 namespace vt {
 namespace {
 
-TEST(BundlePath, FromExecutablePath) {
+TEST(BundlePath, OnlyAContentsMacosFolderMakesABundle) {
   struct Case {
-    const char* exe;
-    const char* bundle;
+    const char* folder;
+    const char* bundle;  // "" for none
   } cases[] = {
-      {"/Applications/Vantorel.app/Contents/MacOS/vantorel", "/Applications/Vantorel.app"},
-      {"/opt/X.app/Contents/MacOS/bin", "/opt/X.app"},
-      {"/work/build/vantorel", "/work/build"},
-      {"/vantorel", "/"},
-      // Names that only contain the words do not make a bundle; the program's
-      // folder is used, never an unrelated ancestor.
-      {"/home/u/Contents/MacOS-tools/vantorel", "/home/u/Contents/MacOS-tools"},
-      {"/home/u/MyContents/MacOS/vantorel", "/home/u/MyContents/MacOS"},
-      {"/x/Contents/MacOS/sub/vantorel", "/x/Contents/MacOS/sub"},
+      {"/Applications/Vantorel.app/Contents/MacOS", "/Applications/Vantorel.app"},
+      {"/opt/X/Contents/MacOS", "/opt/X"},
+      {"/work/build", ""},
+      {"/", ""},
+      // Names that only contain the words make no bundle, and no ancestor is taken.
+      {"/home/u/Contents/MacOS-tools", ""},
+      {"/home/u/MyContents/MacOS", ""},
+      {"/x/Contents/MacOS/sub", ""},
   };
-  for (const auto& c : cases) {
-    auto got = bundle_path_for_exe(c.exe);
-    ASSERT_TRUE(got.has_value()) << c.exe;
-    EXPECT_EQ(*got, c.bundle) << c.exe;
-  }
-  EXPECT_FALSE(bundle_path_for_exe("vantorel").has_value());
+  for (const auto& c : cases)
+    EXPECT_EQ(bundle_of_macos_folder(c.folder).value_or(""), c.bundle) << c.folder;
 }
 
 TEST(BundlePath, MacosFolderNeedsABundleAbove) {
