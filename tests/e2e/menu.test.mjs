@@ -17,6 +17,7 @@ import {
 } from './lib/vantorel.mjs';
 
 const fixtureDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'menu');
+const openboxDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'openbox');
 const FIELD_TEXT = 'menu-copy-check';
 
 function xdotool(...args) {
@@ -203,6 +204,20 @@ test('About shows the name and the version, in one panel', async (t) => {
   await assertEndedCleanly(app, home);
 });
 
+/** A property of the root window as xprop prints it. */
+function rootProperty(name) {
+  return execFileSync('xprop', ['-root', name], { encoding: 'utf8' });
+}
+
+/** The window the window manager has made active, as a decimal id, or ''. */
+function activeWindow() {
+  try {
+    return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch {
+    return ''; // none is
+  }
+}
+
 /** The window's states as the window manager has set them. */
 function wmStates(win) {
   const net = execFileSync('xprop', ['-id', win, '_NET_WM_STATE'], { encoding: 'utf8' });
@@ -217,24 +232,45 @@ function wmStates(win) {
 test('window commands act on window "main" under a window manager', async (t) => {
   requireDisplay();
   // Minimising, zooming and full screen need a window manager to carry them out.
-  const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  // It gets its own configuration and an empty home, not this machine's.
+  const wmHome = tempHome('vt-openbox-');
+  const wm = spawn('openbox', ['--sm-disable', '--config-file', path.join(openboxDir, 'rc.xml')], {
+    stdio: 'ignore',
+    env: { ...process.env, HOME: wmHome.home, XDG_CONFIG_HOME: wmHome.dataHome, XDG_CACHE_HOME: wmHome.dataHome },
+  });
   const wmExited = new Promise((resolve) => wm.on('close', resolve));
   wm.on('error', () => {});
   t.after(async () => {
     wm.kill();
     await wmExited;
+    wmHome.remove();
   });
-  await sleep(1000);
+  await waitFor(() => wm.exitCode !== null || rootProperty('_NET_SUPPORTING_WM_CHECK').includes('window id'), {
+    timeoutMs: 10000, what: 'openbox to manage the screen',
+  });
   assert.equal(wm.exitCode, null, 'openbox runs (it is needed for this test)');
 
   const { app, home, win } = await start(t, { starting: true });
   const normal = { fullscreen: false, maximized: false, iconic: false };
-  // Brings the window back (restored if minimised) and gives it the keyboard.
+  const placed = windowGeometry(win);
+  // Brings the window back (restored if minimised) and gives it the keyboard. A
+  // restored window is clicked only once it is back where it was (a window manager
+  // may animate the way back): a click beside it would land on the desktop and
+  // leave no window focused.
   const focus = async () => {
-    if (wmStates(win).iconic) xdotool('windowmap', '--sync', win);
-    await waitFor(() => !wmStates(win).iconic, { timeoutMs: 5000, what: 'the window to be restored' });
+    if (wmStates(win).iconic) {
+      xdotool('windowmap', '--sync', win);
+      await waitFor(() => !wmStates(win).iconic, { timeoutMs: 5000, what: 'the window to be restored' });
+      await waitFor(() => JSON.stringify(windowGeometry(win)) === JSON.stringify(placed), {
+        timeoutMs: 5000,
+        what: `the window back at ${JSON.stringify(placed)} (is ${JSON.stringify(windowGeometry(win))})`,
+      });
+    }
     xdotool('windowactivate', '--sync', win);
     await click(win, 700, 600);
+    await waitFor(() => activeWindow() === win, {
+      timeoutMs: 5000, what: `window "main" to be active (is ${activeWindow()})`,
+    });
   };
   const zoom = async () => {
     await press(win, 'F10');
