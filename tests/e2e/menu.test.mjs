@@ -6,7 +6,7 @@
 // each key is sent with the pointer inside the window.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -15,9 +15,9 @@ import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, findWindows, windowGeometry,
   screenshot, readText, exitWithin, serverProcesses, serverLog, cleanUp, shotPath, programPid,
 } from './lib/vantorel.mjs';
+import { startOpenbox } from './lib/openbox.mjs';
 
 const fixtureDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'menu');
-const openboxDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'openbox');
 const FIELD_TEXT = 'menu-copy-check';
 
 function xdotool(...args) {
@@ -204,11 +204,6 @@ test('About shows the name and the version, in one panel', async (t) => {
   await assertEndedCleanly(app, home);
 });
 
-/** A property of the root window as xprop prints it. */
-function rootProperty(name) {
-  return execFileSync('xprop', ['-root', name], { encoding: 'utf8' });
-}
-
 /** The window the window manager has made active, as a decimal id, or ''. */
 function activeWindow() {
   try {
@@ -232,23 +227,7 @@ function wmStates(win) {
 test('window commands act on window "main" under a window manager', async (t) => {
   requireDisplay();
   // Minimising, zooming and full screen need a window manager to carry them out.
-  // It gets its own configuration and an empty home, not this machine's.
-  const wmHome = tempHome('vt-openbox-');
-  const wm = spawn('openbox', ['--sm-disable', '--config-file', path.join(openboxDir, 'rc.xml')], {
-    stdio: 'ignore',
-    env: { ...process.env, HOME: wmHome.home, XDG_CONFIG_HOME: wmHome.dataHome, XDG_CACHE_HOME: wmHome.dataHome },
-  });
-  const wmExited = new Promise((resolve) => wm.on('close', resolve));
-  wm.on('error', () => {});
-  t.after(async () => {
-    wm.kill();
-    await wmExited;
-    wmHome.remove();
-  });
-  await waitFor(() => wm.exitCode !== null || rootProperty('_NET_SUPPORTING_WM_CHECK').includes('window id'), {
-    timeoutMs: 10000, what: 'openbox to manage the screen',
-  });
-  assert.equal(wm.exitCode, null, 'openbox runs (it is needed for this test)');
+  await startOpenbox(t);
 
   const { app, home, win } = await start(t, { starting: true });
   const normal = { fullscreen: false, maximized: false, iconic: false };
