@@ -10,7 +10,7 @@ packages=(
   libbrotli-dev libplist-dev libidn2-dev libgtest-dev
   minisign xvfb xdotool x11-utils xclip imagemagick xauth openbox
   libx11-dev tesseract-ocr tesseract-ocr-eng chromium
-  ca-certificates procps
+  ca-certificates procps iproute2
 )
 
 missing=()

@@ -2,13 +2,13 @@
 // commands; a page of the local server gets none, whatever it tries.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
-import { setTimeout as sleep } from 'node:timers/promises';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, exitWithin, cleanUp, buildDir,
 } from './lib/vantorel.mjs';
+import { hasOpenbox, startOpenbox } from './lib/openbox.mjs';
 
 const refused = (key) => ({ answered: true, ok: false, error: `Command ${key} not allowed by ACL` });
 // Answers that are not "allowed": refused, or none at all.
@@ -116,22 +116,11 @@ test('a page of the local server gets no command, forged or not', async (t) => {
   assert.deepEqual(end, { code: 0, signal: null }, out);
 });
 
-function hasOpenbox() {
-  try {
-    execFileSync('openbox', ['--version'], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 // Maximizing takes a window manager; openbox stands in for the desktop's.
 test('a double press on a drag region maximizes the window, other presses do not',
   { skip: !hasOpenbox() && 'needs openbox as the window manager' }, async (t) => {
     requireDisplay();
-    const wm = spawn('openbox', [], { stdio: 'ignore' });
-    t.after(() => wm.kill());
-    await sleep(1000);
+    await startOpenbox(t);
     const { lines } = await runWindowCheck(['drag']);
     assert.deepEqual(lines[0], {
       before: false, afterPlainDoublePress: false, afterSinglePress: false, afterDoublePress: true,

@@ -6,7 +6,7 @@
 // each key is sent with the pointer inside the window.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -15,6 +15,7 @@ import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, findWindows, windowGeometry,
   screenshot, readText, exitWithin, serverProcesses, serverLog, cleanUp, shotPath, programPid,
 } from './lib/vantorel.mjs';
+import { startOpenbox } from './lib/openbox.mjs';
 
 const fixtureDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'menu');
 const FIELD_TEXT = 'menu-copy-check';
@@ -203,6 +204,15 @@ test('About shows the name and the version, in one panel', async (t) => {
   await assertEndedCleanly(app, home);
 });
 
+/** The window the window manager has made active, as a decimal id, or ''. */
+function activeWindow() {
+  try {
+    return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch {
+    return ''; // none is
+  }
+}
+
 /** The window's states as the window manager has set them. */
 function wmStates(win) {
   const net = execFileSync('xprop', ['-id', win, '_NET_WM_STATE'], { encoding: 'utf8' });
@@ -217,24 +227,29 @@ function wmStates(win) {
 test('window commands act on window "main" under a window manager', async (t) => {
   requireDisplay();
   // Minimising, zooming and full screen need a window manager to carry them out.
-  const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
-  const wmExited = new Promise((resolve) => wm.on('close', resolve));
-  wm.on('error', () => {});
-  t.after(async () => {
-    wm.kill();
-    await wmExited;
-  });
-  await sleep(1000);
-  assert.equal(wm.exitCode, null, 'openbox runs (it is needed for this test)');
+  await startOpenbox(t);
 
   const { app, home, win } = await start(t, { starting: true });
   const normal = { fullscreen: false, maximized: false, iconic: false };
-  // Brings the window back (restored if minimised) and gives it the keyboard.
+  const placed = windowGeometry(win);
+  // Brings the window back (restored if minimised) and gives it the keyboard. A
+  // restored window is clicked only once it is back where it was (a window manager
+  // may animate the way back): a click beside it would land on the desktop and
+  // leave no window focused.
   const focus = async () => {
-    if (wmStates(win).iconic) xdotool('windowmap', '--sync', win);
-    await waitFor(() => !wmStates(win).iconic, { timeoutMs: 5000, what: 'the window to be restored' });
+    if (wmStates(win).iconic) {
+      xdotool('windowmap', '--sync', win);
+      await waitFor(() => !wmStates(win).iconic, { timeoutMs: 5000, what: 'the window to be restored' });
+      await waitFor(() => JSON.stringify(windowGeometry(win)) === JSON.stringify(placed), {
+        timeoutMs: 5000,
+        what: `the window back at ${JSON.stringify(placed)} (is ${JSON.stringify(windowGeometry(win))})`,
+      });
+    }
     xdotool('windowactivate', '--sync', win);
     await click(win, 700, 600);
+    await waitFor(() => activeWindow() === win, {
+      timeoutMs: 5000, what: `window "main" to be active (is ${activeWindow()})`,
+    });
   };
   const zoom = async () => {
     await press(win, 'F10');

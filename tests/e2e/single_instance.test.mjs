@@ -169,12 +169,19 @@ describe('second launch', { concurrency: false }, () => {
     assert.ok(BIN, 'VANTOREL_BIN names the program under test');
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-si-e2e-'));
     fs.mkdirSync(path.join(tmp, 'empty'));
-    let n;
-    do n = 150 + Math.floor(Math.random() * 700);
-    while (fs.existsSync(`/tmp/.X11-unix/X${n}`));
+    // Xvfb picks a display nobody uses and writes its number once it takes clients.
+    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let displayNumber = '';
+    xvfb.stdio[3].on('data', (d) => (displayNumber += d));
+    await waitFor('Xvfb', () => {
+      assert.equal(xvfb.exitCode, null, 'Xvfb ended');
+      return displayNumber.includes('\n');
+    });
     env = {
       PATH: process.env.PATH,
-      DISPLAY: `:${n}`,
+      DISPLAY: `:${displayNumber.trim()}`,
       HOME: tmp,
       XDG_DATA_HOME: path.join(tmp, 'data'),
       XDG_CONFIG_HOME: path.join(tmp, 'config'),
@@ -184,10 +191,6 @@ describe('second launch', { concurrency: false }, () => {
       // No server.js here: the window stays on the start page and no server runs.
       VT_DIR: path.join(tmp, 'empty'),
     };
-    xvfb = spawn('Xvfb', [env.DISPLAY, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
-      stdio: 'ignore',
-    });
-    await waitFor('Xvfb', () => tryRun('xdpyinfo', []).includes('screen #0'));
     wm = spawn('openbox', [], { env, stdio: 'ignore' });
     await waitFor('the window manager', () =>
       tryRun('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).includes('window id'),

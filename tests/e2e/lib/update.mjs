@@ -105,20 +105,42 @@ export async function startEndpoint(port) {
   return endpoint;
 }
 
+/** `text` quoted for sh. */
+function shellQuote(text) {
+  return `'${text.replaceAll("'", "'\\''")}'`;
+}
+
 /**
  * How to start the program so that its single-instance socket in /tmp is its
  * own: a private /tmp when this machine allows a mount namespace, else nothing.
  * Vantorel copies of other test runs on the same machine then cannot take the
- * hand-over.
+ * hand-over. Folders of `keep` that lie under /tmp (a checkout cloned there)
+ * are mounted back into the private /tmp, reached through a descriptor opened
+ * before the real /tmp was covered.
  */
-export function privateTmpWrapper() {
-  const wrapper = ['unshare', '--mount', '--fork', 'sh', '-c', 'mount -t tmpfs tmpfs /tmp && exec "$0" "$@"'];
+export function privateTmpWrapper(keep = [sourceDir, buildDir]) {
+  const under = [...new Set(keep.map((p) => fs.realpathSync(p)))]
+    .filter((p) => p.startsWith('/tmp/'))
+    .sort()
+    .filter((p, i, all) => !all.slice(0, i).some((q) => p.startsWith(`${q}/`)));
+  const binds = under.map((p) => {
+    const from = `/proc/self/fd/3/${path.relative('/tmp', p)}`;
+    // Without --no-canonicalize, mount would resolve the descriptor's link to a path in the new /tmp.
+    return ` && mkdir -p ${shellQuote(p)} && mount --no-canonicalize --bind ${shellQuote(from)} ${shellQuote(p)}`;
+  });
+  const script = `exec 3</tmp && mount -t tmpfs tmpfs /tmp${binds.join('')} && exec 3<&- && exec "$0" "$@"`;
   try {
-    run(wrapper[0], [...wrapper.slice(1), 'true']);
-    return wrapper;
+    run('unshare', ['--mount', '--fork', 'true']);
   } catch {
     return [];
   }
+  const wrapper = ['unshare', '--mount', '--fork', 'sh', '-c', script];
+  try {
+    run(wrapper[0], [...wrapper.slice(1), 'true']);
+  } catch (e) {
+    throw new Error(`cannot make a private /tmp that keeps ${under.join(', ')}: ${e.stderr || e.message}`);
+  }
+  return wrapper;
 }
 
 /** Pids of live processes whose program is `exe` (not one that was moved or deleted since). */

@@ -131,15 +131,37 @@ export function findWindows(pid, title = 'Vantorel') {
   return ids.split('\n').filter(Boolean);
 }
 
-/** Waits for the window titled `title` of a launch and returns its id. */
-export function waitForWindow(app, { title = 'Vantorel', timeoutMs = 20000 } = {}) {
-  return waitFor(
-    () => {
-      const pid = programPid(app);
-      return pid && findWindows(pid, title)[0];
-    },
-    { timeoutMs, what: `window "${title}" of launch ${app.pid}` },
-  );
+/** Names of the visible windows of process `pid`, for a message. */
+function windowNames(pid) {
+  const ids = run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { allowFail: true });
+  return ids.split('\n').filter(Boolean).map((id) => run('xdotool', ['getwindowname', id], { allowFail: true }).trim());
+}
+
+/**
+ * Waits for the window titled `title` of a launch and returns its id; fails at
+ * once when the launch ends first, and says which windows there were otherwise.
+ */
+export async function waitForWindow(app, { title = 'Vantorel', timeoutMs = 20000 } = {}) {
+  try {
+    return await waitFor(
+      () => {
+        const { exitCode, signalCode } = app.proc;
+        if (exitCode !== null || signalCode !== null) {
+          throw new Error(`launch ${app.pid} ended (status ${exitCode}, signal ${signalCode}) before window ` +
+            `"${title}" showed; its output: ${JSON.stringify(app.output())}`);
+        }
+        const pid = programPid(app);
+        return pid && findWindows(pid, title)[0];
+      },
+      { timeoutMs, what: `window "${title}" of launch ${app.pid}` },
+    );
+  } catch (e) {
+    const pid = programPid(app);
+    if (pid && /^timed out/.test(e.message)) {
+      e.message += `; its windows: ${JSON.stringify(windowNames(pid))}`;
+    }
+    throw e;
+  }
 }
 
 /** { x, y, width, height } of a window. */
