@@ -60,6 +60,9 @@ struct ShellCore {
 
   // Main thread only.
   std::map<std::string, std::unique_ptr<WindowState>> windows;
+  /// While the setup hook runs, built windows wait here to be shown once it returns.
+  bool holding_show = false;
+  std::vector<std::string> held_show;
   bool exiting = false;
   bool restart = false;
   int exit_code = 0;
@@ -72,6 +75,9 @@ struct ShellCore {
   /// Main thread: the window with this label, or null.
   WindowState* find_window(const std::string& label);
 };
+
+/// Main thread: shows the windows built while the setup hook ran that are still open.
+void show_held_windows(ShellCore& core);
 
 /// Main thread: evaluates a statement now, or holds it until the first page has loaded.
 void eval_in_window(WindowState& w, const std::string& script);

@@ -97,6 +97,13 @@ int logical(double v) { return static_cast<int>(std::lround(v)); }
 
 namespace detail {
 
+void show_held_windows(ShellCore& core) {
+  std::vector<std::string> labels;
+  labels.swap(core.held_show);
+  for (const auto& label : labels)
+    if (WindowState* w = core.find_window(label)) gtk_widget_show_all(w->window);
+}
+
 void eval_in_window(WindowState& w, const std::string& script) {
   if (!w.loaded) {
     w.held.push_back(script);
@@ -183,7 +190,12 @@ Expected<WindowHandle> WindowBuilder::build() {
     core->live_labels.insert(label_);
   }
   webkit_web_view_load_uri(view, embedded_page_url(asset_path_).c_str());
-  gtk_widget_show_all(window);
+  // Realising and mapping is the costly part; during the setup hook it waits until
+  // the hook has started its work (the server launch runs alongside the show).
+  if (core->holding_show)
+    core->held_show.push_back(label_);
+  else
+    gtk_widget_show_all(window);
   return WindowHandle(core, label_);
 }
 
