@@ -31,12 +31,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=":$((200 + RANDOM % 300))"
-echo "No display found: starting Vantorel under Xvfb on $display."
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source scripts/xvfb.sh
+start_xvfb || exit 1
+echo "No display found: starting Vantorel under Xvfb on $DISPLAY."
 
 # server.log is appended to across runs: only lines after this point count.
 seen=0

@@ -10,26 +10,12 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
+source scripts/xvfb.sh
 xvfb_pid=""
-display_file=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$display_file" ] && rm -f "$display_file"
-  true
-}
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  # Xvfb picks a display nobody uses and writes its number once it takes clients.
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 600); do
-    [ -s "$display_file" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$display_file" ] || { echo "test.sh: Xvfb did not start a display" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$display_file")"
+  start_xvfb || exit 1
 fi
 
 (cd build && ctest --output-on-failure -j "$(nproc)" "$@")
