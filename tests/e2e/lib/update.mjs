@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { buildDir, sourceDir, waitFor, IDENTIFIER } from './vantorel.mjs';
+import { buildDir, sourceDir, threadStates, waitFor, IDENTIFIER } from './vantorel.mjs';
 
 export const e2eDir = path.join(buildDir, 'update-e2e');
 export const TARGET_KEY = 'linux-x86_64-app';
@@ -199,8 +199,13 @@ export function windowsTitled(pid, title) {
 }
 
 /** Waits for the one window of `pid` titled `title`. */
-export function waitForTitled(pid, title, timeoutMs) {
-  return waitFor(() => windowsTitled(pid, title)[0], { timeoutMs, intervalMs: 200, what: `window "${title}" of ${pid}` });
+export async function waitForTitled(pid, title, timeoutMs) {
+  try {
+    return await waitFor(() => windowsTitled(pid, title)[0], { timeoutMs, intervalMs: 200, what: `window "${title}" of ${pid}` });
+  } catch (e) {
+    if (/^timed out/.test(e.message)) e.message += `; its threads: ${threadStates(pid)}`;
+    throw e;
+  }
 }
 
 /** Gives a window the keyboard and presses keys there, as a person would. */

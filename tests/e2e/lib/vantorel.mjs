@@ -158,9 +158,28 @@ export async function waitForWindow(app, { title = 'Vantorel', timeoutMs = 20000
   } catch (e) {
     const pid = programPid(app);
     if (pid && /^timed out/.test(e.message)) {
-      e.message += `; its windows: ${JSON.stringify(windowNames(pid))}`;
+      e.message += `; its windows: ${JSON.stringify(windowNames(pid))}; its threads: ${threadStates(pid)}`;
     }
     throw e;
+  }
+}
+
+/** Each thread of `pid` as name:state:wait channel, to tell a stalled start from a slow one. */
+export function threadStates(pid) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`).map((tid) => {
+      const read = (f) => {
+        try {
+          return fs.readFileSync(`/proc/${pid}/task/${tid}/${f}`, 'utf8').trim();
+        } catch {
+          return '?';
+        }
+      };
+      const state = (read('status').match(/^State:\s*(\S+)/m) || [])[1] || '?';
+      return `${read('comm')}:${state}:${read('wchan')}`;
+    }).join(' ');
+  } catch {
+    return 'gone';
   }
 }
 

@@ -155,9 +155,24 @@ std::string start_without_write_access(const std::string& data_dir, const Search
 TEST_F(Faults, DataFolderNotWritableGivesTheReason) {
   setenv("FIXTURE_MODE", "ready", 1);
   test::make_dirs(*app.data_dir);
+  // "nobody" may not reach into the checkout (a clone in root's home), so the
+  // server folder it is given lies in the test's own folder.
+  const std::string server_dir = root / "server";
+  test::make_dirs(server_dir);
+  test::write_file(server_dir + "/server.js",
+                   test::read_file(test::fixture_server_dir() + "/server.js"));
+  SearchInputs in = inputs();
+  in.getenv = [node = test::real_node(),
+               server_dir](const std::string& name) -> std::optional<std::string> {
+    if (name == "VT_NODE") return node;
+    if (name == "VT_DIR") return server_dir;
+    return std::nullopt;
+  };
   for (std::string p = *app.data_dir; p.size() >= root.path().size(); p = p.substr(0, p.rfind('/')))
     ::chmod(p.c_str(), 0555);
-  const std::string r = start_without_write_access(*app.data_dir, inputs());
+  ::chmod(server_dir.c_str(), 0755);
+  ::chmod((server_dir + "/server.js").c_str(), 0644);
+  const std::string r = start_without_write_access(*app.data_dir, in);
   for (std::string p = *app.data_dir; p.size() >= root.path().size(); p = p.substr(0, p.rfind('/')))
     ::chmod(p.c_str(), 0755);
   EXPECT_EQ(r, "Permission denied (os error 13)");
