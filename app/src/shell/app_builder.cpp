@@ -10,6 +10,7 @@
 #include "core/identity.h"
 #include "shell/app_menu.h"
 #include "shell/gobject_ref.h"
+#include "shell/gpu.h"
 #include "shell/shell_core.h"
 
 namespace vt {
@@ -97,6 +98,9 @@ Expected<App> AppBuilder::build(AppContext context) {
   // data folder, which only the server start may create.
   g_set_prgname(kProgramName);
   g_set_application_name(std::string(kProductName).c_str());
+
+  // Still the only thread: the single-instance listener and GTK start theirs below.
+  turn_compositing_off_without_gpu();
 
   // Facilities first: a second copy hands over before it pays for the display,
   // WebKit's web context and its GL set-up.
