@@ -134,15 +134,15 @@ void App::run(RunEventCallback on_event) {
   // The ready event: the setup hook first, then the callback.
   core->queue.post([core, app] {
     if (core->setup) {
-      core->holding_show = true;
+      core->holding_open = true;
       auto r = core->setup(app);
-      core->holding_show = false;
+      core->holding_open = false;
       if (!r) {
         std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                      r.error().c_str());
         end_process(kStopStatus);
       }
-      detail::show_held_windows(*core);
+      detail::open_held_windows(*core);
     }
     core->on_event(RunEvent::kReady);
   });

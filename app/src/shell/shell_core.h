@@ -33,6 +33,8 @@ struct WindowState {
   bool loaded = false;
   /// Statements that arrived before that, in arrival order.
   std::vector<std::string> held;
+  /// The address of the window's first page.
+  std::string start_url;
 };
 
 /// Exit code the loop ends with while a restart is pending.
@@ -60,9 +62,9 @@ struct ShellCore {
 
   // Main thread only.
   std::map<std::string, std::unique_ptr<WindowState>> windows;
-  /// While the setup hook runs, built windows wait here to be shown once it returns.
-  bool holding_show = false;
-  std::vector<std::string> held_show;
+  /// While the setup hook runs, built windows wait here to load and show once it returns.
+  bool holding_open = false;
+  std::vector<std::string> held_open;
   bool exiting = false;
   bool restart = false;
   int exit_code = 0;
@@ -76,8 +78,9 @@ struct ShellCore {
   WindowState* find_window(const std::string& label);
 };
 
-/// Main thread: shows the windows built while the setup hook ran that are still open.
-void show_held_windows(ShellCore& core);
+/// Main thread: loads and shows the windows built while the setup hook ran that are
+/// still open.
+void open_held_windows(ShellCore& core);
 
 /// Main thread: evaluates a statement now, or holds it until the first page has loaded.
 void eval_in_window(WindowState& w, const std::string& script);

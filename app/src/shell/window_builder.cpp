@@ -93,15 +93,20 @@ void free_destroy_data(gpointer data, GClosure*) { delete static_cast<DestroyDat
 
 int logical(double v) { return static_cast<int>(std::lround(v)); }
 
+void open_window(detail::WindowState& w) {
+  webkit_web_view_load_uri(w.view, w.start_url.c_str());
+  gtk_widget_show_all(w.window);
+}
+
 }  // namespace
 
 namespace detail {
 
-void show_held_windows(ShellCore& core) {
+void open_held_windows(ShellCore& core) {
   std::vector<std::string> labels;
-  labels.swap(core.held_show);
+  labels.swap(core.held_open);
   for (const auto& label : labels)
-    if (WindowState* w = core.find_window(label)) gtk_widget_show_all(w->window);
+    if (WindowState* w = core.find_window(label)) open_window(*w);
 }
 
 void eval_in_window(WindowState& w, const std::string& script) {
@@ -171,6 +176,7 @@ Expected<WindowHandle> WindowBuilder::build() {
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
   state->window = window;
   state->view = view;
+  state->start_url = embedded_page_url(asset_path_);
   if (label_ == kMainWindowLabel) {
     detail::attach_app_menu(core, *state, GTK_BOX(box));
     attach_invoke_channel(core->context.command_authority, GTK_WINDOW(window), view, label_);
@@ -184,18 +190,19 @@ Expected<WindowHandle> WindowBuilder::build() {
   g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyData{core, label_},
                         free_destroy_data, GConnectFlags{});
 
+  detail::WindowState& w = *state;
   core->windows.emplace(label_, std::move(state));
   {
     std::lock_guard<std::mutex> lock(core->labels_mutex);
     core->live_labels.insert(label_);
   }
-  webkit_web_view_load_uri(view, embedded_page_url(asset_path_).c_str());
-  // Realising and mapping is the costly part; during the setup hook it waits until
-  // the hook has started its work (the server launch runs alongside the show).
-  if (core->holding_show)
-    core->held_show.push_back(label_);
+  // Starting the web process and mapping the window are the costly part; during the
+  // setup hook they wait until the hook has started its work, so the server launch
+  // runs alongside them. Until then no other code runs on the main thread.
+  if (core->holding_open)
+    core->held_open.push_back(label_);
   else
-    gtk_widget_show_all(window);
+    open_window(w);
   return WindowHandle(core, label_);
 }
 

@@ -22,7 +22,8 @@ class WindowBuilder {
   /// Consulted for every navigation of the window; without one every navigation goes.
   WindowBuilder& on_navigation(NavigationHook hook);
   /// Creates the window now; only on the main thread. Fails when the label is taken.
-  /// A window built in the setup hook is shown when the hook returns, else at once.
+  /// A window built in the setup hook starts loading its page and is shown when the
+  /// hook returns, else at once.
   Expected<WindowHandle> build();
 
  private:
