@@ -14,7 +14,8 @@ Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC').
 
 How each figure is taken:
 - Judged against: Vantorel turns WebKit's compositing off when the machine has no GPU render
-  node, so its goals are judged against the bare program with the same setting
+  node (WebKit's variable \`WEBKIT_DISABLE_COMPOSITING_MODE=1\`, unless the user set it), so its
+  goals are judged against the bare program started with the same variable
   (\`reference-nocomp\` on a machine without one, \`reference\` with one); the other reference
   stays as an extra row. Where a goal adds an allowance, the plain ratio stands beside it.
 - Launch: the harness (bench/harness.mjs) notes the monotonic clock just before it spawns a
