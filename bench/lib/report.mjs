@@ -22,6 +22,17 @@ function perRound(rounds, a, b, f) {
 const signed = (x, digits = 1) => `${x >= 0 ? '+' : ''}${x.toFixed(digits)}`;
 const tag = (ok) => (ok ? 'met' : 'MISSED');
 
+/// The program's own goals (not another build's), met and missed, as lists.
+function plainWords(goals) {
+  const own = goals.filter(([goal]) => !goal.startsWith('vantorel-'));
+  const list = (want) => own.filter((g) => g[2] === want)
+    .map(([goal, measured]) => `- ${goal.replace(/^vantorel: /, '')}: ${measured}`);
+  const met = list('met');
+  const missed = list('MISSED');
+  return `In plain words, the program meets ${met.length} of its goals:\n\n${met.join('\n')}\n\n` +
+    (missed.length ? `and misses ${missed.length}:\n\n${missed.join('\n')}\n` : 'and misses none.\n');
+}
+
 function guardRows(guardJson) {
   if (!guardJson || !fs.existsSync(guardJson)) return [];
   const data = JSON.parse(fs.readFileSync(guardJson, 'utf8'));
@@ -270,5 +281,6 @@ export function report(rounds, names, opts) {
 
   out.push('\n### Goals\n');
   out.push(table(['goal', 'measured (median)', ''], goals));
+  out.push('\n' + plainWords(goals));
   return out.join('\n') + '\n';
 }
