@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, programPid, cleanUp,
+  requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, programPid, descendants, cleanUp,
 } from './lib/vantorel.mjs';
 
 const VARIABLE = 'WEBKIT_DISABLE_COMPOSITING_MODE';
@@ -17,21 +17,6 @@ function hasRenderNode() {
   } catch {
     return false;
   }
-}
-
-function descendants(pid) {
-  const out = [];
-  const queue = [pid];
-  while (queue.length) {
-    const p = queue.shift();
-    let kids = [];
-    try {
-      kids = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(' ').filter(Boolean).map(Number);
-    } catch {}
-    out.push(...kids);
-    queue.push(...kids);
-  }
-  return out;
 }
 
 /** The environment of each web process of `pid`, as maps. */

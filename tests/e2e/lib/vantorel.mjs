@@ -106,19 +106,26 @@ function children(pid) {
   }
 }
 
+/** Every live descendant of `pid`, nearest first. */
+export function descendants(pid) {
+  const out = [];
+  for (let queue = children(pid); queue.length; ) {
+    const next = queue.shift();
+    out.push(next);
+    queue.push(...children(next));
+  }
+  return out;
+}
+
 /** The window program the launcher becomes, beside it. */
 export const shellBin = path.join(path.dirname(fs.realpathSync(vantorelBin)), 'vantorel-shell');
 
 /** The pid of the program itself: the launch, or its first descendant running the window program. */
 export function programPid(app) {
-  const want = shellBin;
-  const queue = [app.pid];
-  while (queue.length) {
-    const pid = queue.shift();
+  for (const pid of [app.pid, ...descendants(app.pid)]) {
     try {
-      if (fs.readlinkSync(`/proc/${pid}/exe`) === want) return pid;
+      if (fs.readlinkSync(`/proc/${pid}/exe`) === shellBin) return pid;
     } catch {}
-    queue.push(...children(pid));
   }
   return null;
 }
