@@ -46,3 +46,8 @@ function(vt_wire_install_tests)
   endif()
 endfunction()
 cmake_language(DEFER CALL vt_wire_install_tests)
+
+# Runs the real event loop and asks for a restart at a chosen moment of the
+# exit; run by tests/e2e/update_relaunch.test.mjs.
+add_executable(relaunch_check ${CMAKE_SOURCE_DIR}/tests/e2e/fixtures/relaunch/relaunch_check.cpp)
+target_link_libraries(relaunch_check PRIVATE vt_shell)

@@ -12,13 +12,17 @@ TEST(RestartGate, ARequestIsHonouredUntilTheExitDecides) {
   struct Case {
     const char* name;
     When when;
+    /// Whether the loop runs a posted job before it returns.
+    bool job_runs;
     bool posted, accepted, relaunch;
   } cases[] = {
       // While the loop runs the request travels through it, which sets the flag.
-      {"loop running", When::kLoopRunning, true, true, true},
+      {"loop running", When::kLoopRunning, true, true, true, true},
+      // The loop was asked to quit and returns before the posted job runs.
+      {"loop quitting", When::kLoopRunning, false, true, true, true},
       // The loop has ended: a posted job would never run, so it is recorded.
-      {"exit clean-up under way", When::kDuringExitCleanUp, false, true, true},
-      {"after the decision", When::kAfterDecision, false, false, false},
+      {"exit clean-up under way", When::kDuringExitCleanUp, false, false, true, true},
+      {"after the decision", When::kAfterDecision, false, false, false, false},
   };
   for (const auto& c : cases) {
     RestartGate gate;
@@ -31,7 +35,7 @@ TEST(RestartGate, ARequestIsHonouredUntilTheExitDecides) {
     if (c.when == When::kLoopRunning) request();
     gate.loop_ended();
     if (c.when == When::kDuringExitCleanUp) request();
-    const bool relaunch = gate.decide(/*restart_flag=*/posted);
+    const bool relaunch = gate.decide(/*restart_flag=*/posted && c.job_runs);
     if (c.when == When::kAfterDecision) request();
     EXPECT_EQ(posted, c.posted) << c.name;
     EXPECT_EQ(accepted, c.accepted) << c.name;
