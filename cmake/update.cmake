@@ -25,6 +25,20 @@ set_target_properties(vantorel_update_module PROPERTIES
   PREFIX "" OUTPUT_NAME vantorel-update
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   CXX_VISIBILITY_PRESET hidden)
+add_dependencies(vantorel_update_module vt_build_id)
+
+# The same module as another build has it, for the tests that put another
+# build's module in place.
+add_library(vantorel_update_module_other MODULE
+            ${CMAKE_SOURCE_DIR}/app/src/update_module/update_module.cpp)
+target_include_directories(vantorel_update_module_other BEFORE PRIVATE
+                           ${VT_OTHER_BUILD_DIR}/generated)
+target_link_libraries(vantorel_update_module_other PRIVATE vt_update vt_install)
+target_link_options(vantorel_update_module_other PRIVATE LINKER:--exclude-libs,ALL)
+set_target_properties(vantorel_update_module_other PROPERTIES
+  PREFIX "" OUTPUT_NAME vantorel-update
+  LIBRARY_OUTPUT_DIRECTORY ${VT_OTHER_BUILD_DIR}
+  CXX_VISIBILITY_PRESET hidden)
 
 # `cmake --build <dir> --target bundle` makes <dir>/dist/Vantorel.app.
 add_custom_target(bundle
@@ -37,7 +51,8 @@ add_custom_target(bundle
 function(vt_wire_install_tests)
   add_dependencies(bundle vantorel vantorel-exchange vantorel_update_module)
   if(TARGET shell_tests)
-    add_dependencies(shell_tests vantorel_update_module)
+    add_dependencies(shell_tests vantorel_update_module vantorel_update_module_other)
+    target_compile_definitions(shell_tests PRIVATE VT_OTHER_BUILD_DIR="${VT_OTHER_BUILD_DIR}")
   endif()
   if(TARGET install_tests)
     add_dependencies(install_tests vantorel-exchange)

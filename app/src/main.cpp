@@ -95,14 +95,18 @@ int main(int argc, char** argv) {
   using namespace vt;
   // Taken now: an update replaces the bundle before the relaunch needs it.
   auto launch = std::make_shared<LaunchRecord>(record_launch(argc, argv));
+  // Opened now for the same reason: the check loads this file, not what lies at its path then.
+  auto update_module =
+      std::make_shared<UpdateModuleFile>(UpdateModuleFile::open_beside(launch->executable_path));
   AppBuilder builder;
   builder.facility(std::make_unique<SingleInstanceFacility>(on_second_instance));
   // The updater takes all its settings from the context and the dialogs live in
   // the shell, so neither needs a facility of its own here.
   builder.manage(std::make_shared<Server>());
   builder.manage(launch);
+  builder.manage(update_module);
   builder.setup(setup_app);
-  builder.relaunch([launch] { relaunch_after_update(*launch); });
+  builder.relaunch([launch, update_module] { relaunch_after_update(*launch, *update_module); });
 
   AppContext context = build_context_or_exit(embedded_assets());
 

@@ -4,6 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, exitWithin, cleanUp, buildDir,
@@ -14,9 +15,9 @@ const refused = (key) => ({ answered: true, ok: false, error: `Command ${key} no
 // Answers that are not "allowed": refused, or none at all.
 const notAllowed = (r) => !r.answered || (r.ok === false && / not allowed by ACL$/.test(r.error));
 
-function runWindowCheck(args = []) {
+function runWindowCheck(args = [], program = path.join(buildDir, 'commands_window_check')) {
   return new Promise((resolve, reject) => {
-    execFile(path.join(buildDir, 'commands_window_check'), args, { timeout: 60000 }, (err, stdout, stderr) => {
+    execFile(program, args, { timeout: 60000 }, (err, stdout, stderr) => {
       if (err) reject(new Error(`${err.message}\n${stderr}`));
       else resolve({ lines: stdout.trim().split('\n').map((l) => JSON.parse(l)), stderr });
     });
@@ -79,6 +80,34 @@ test('events reach the document that listened and no other', async () => {
   assert.deepEqual(out.callbacks, [1, 1, 1], 'each document has its own callback 1');
   assert.equal(typeof out.listen, 'number', JSON.stringify(out));
   assert.deepEqual(out.heard, ['frame: vt-frame']);
+});
+
+// A web process loads the extension by path whenever it starts; after an update
+// that file may be another build's, whose messages differ from the program's.
+test('an extension of another build gives the page nothing, and the page still loads', async (t) => {
+  requireDisplay();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-webext-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const program = path.join(dir, 'commands_window_check');
+  fs.copyFileSync(path.join(buildDir, 'commands_window_check'), program);
+  fs.chmodSync(program, 0o755);
+  fs.mkdirSync(path.join(dir, 'webext'));
+  const extension = path.join(dir, 'webext', 'libvantorel-invoke.so');
+  const refusal = 'vantorel: page commands are off in this web process: its extension is of another build ' +
+    'than the window program';
+  const cases = [
+    // The program's own extension beside the copy: the page gets its post function.
+    { from: path.join(buildDir, 'webext'), post: 'function', internals: 'object', refused: false },
+    { from: path.join(buildDir, 'other-build', 'webext'), post: 'undefined', internals: 'undefined', refused: true },
+  ];
+  for (const c of cases) {
+    // Put in place as an install does: by rename.
+    fs.copyFileSync(path.join(c.from, 'libvantorel-invoke.so'), `${extension}.incoming`);
+    fs.renameSync(`${extension}.incoming`, extension);
+    const { lines, stderr } = await runWindowCheck(['native'], program);
+    assert.deepEqual(lines[0], { url: 'vantorel://localhost', post: c.post, internals: c.internals }, c.from);
+    assert.equal(stderr.includes(refusal), c.refused, stderr);
+  }
 });
 
 test('a page of the local server gets no command, forged or not', async (t) => {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  requireDisplay, launch, waitFor, exitWithin, serverLog, sourceDir, screenshot, readText, shotPath,
+  requireDisplay, launch, waitFor, exitWithin, serverLog, sourceDir, buildDir, screenshot, readText, shotPath,
 } from './lib/vantorel.mjs';
 import {
   e2eDir, e2eConfig, packageBundle, makeRelease, makeKey, bundleVersion, startEndpoint,
@@ -138,6 +138,28 @@ const UPDATE_LIBRARIES = ['libcurl', 'libsodium', 'libarchive', 'libplist'];
 function updateLibrariesMapped(pid) {
   const maps = fs.readFileSync(`/proc/${pid}/maps`, 'utf8');
   return UPDATE_LIBRARIES.filter((name) => maps.includes(`/${name}`));
+}
+
+/** Inodes of the files process `pid` has mapped. */
+function mappedInodes(pid) {
+  const inodes = new Set();
+  for (const line of fs.readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
+    const inode = Number(line.split(/\s+/)[4]);
+    if (inode) inodes.add(inode);
+  }
+  return inodes;
+}
+
+// The update module as another build has it: the same code, another build identity.
+const OTHER_BUILD_MODULE = path.join(buildDir, 'other-build', 'vantorel-update.so');
+
+/** Puts the other build's module at the bundle's module path as an install would: by rename. */
+function putOtherBuildModule(h) {
+  const target = path.join(path.dirname(h.program), 'vantorel-update.so');
+  const incoming = `${target}.incoming`;
+  fs.copyFileSync(OTHER_BUILD_MODULE, incoming);
+  fs.renameSync(incoming, target);
+  return fs.statSync(target).ino;
 }
 
 function stampTime(h) {
@@ -337,5 +359,48 @@ test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', asy
   assert.deepEqual(endpoint.requests, []);
   assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
   assert.ok(!fs.existsSync(h.stamp));
+  await stop(run);
+});
+
+test('another build\'s module put in place after the start: the check uses the program\'s own', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, good, 'good');
+  const own = fs.statSync(path.join(path.dirname(h.program), 'vantorel-update.so')).ino;
+  const run = await start(h);
+  await serverPid(h);
+  assert.ok(Date.now() - run.startedAt < CHECK_DELAY_MS, 'still before the check');
+  const other = putOtherBuildModule(h);
+  assert.notEqual(other, own);
+
+  // The check runs through to the question with the module that was there at the start.
+  const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  const inodes = mappedInodes(run.pid);
+  assert.ok(inodes.has(own), 'the module of the program\'s own build is loaded');
+  assert.ok(!inodes.has(other), 'the other build\'s module is not loaded');
+  pressKeys(question, 'Tab', 'space');
+  await waitFor(() => windowsTitled(run.pid, 'Update available').length === 0, {
+    timeoutMs: 5000, what: 'the question to close',
+  });
+  await stop(run);
+  assert.doesNotMatch(run.app.output(), /update check skipped/);
+});
+
+test('another build\'s module there from the start: the check is skipped with one line, no request', async (t) => {
+  const h = makeHome();
+  t.after(() => cleanUp(h));
+  serve(endpoint, good, 'good');
+  putOtherBuildModule(h);
+  const run = await start(h);
+  await serverPid(h);
+  const skipped = /vantorel: update check skipped: update module \S+ \(opened at start\) is of another build \(build another-build, this program is build [0-9a-f]+\)\n/;
+  await waitFor(() => skipped.test(run.app.output()), {
+    timeoutMs: CHECK_DELAY_MS + 20000, what: 'the line that the check is skipped',
+  });
+  const lines = run.app.output().split('\n').filter((l) => l.includes('update check skipped'));
+  assert.equal(lines.length, 1, run.app.output());
+  assert.deepEqual(endpoint.requests, [], 'the endpoint was not asked');
+  assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
+  assert.ok(!fs.existsSync(h.stamp), 'no stamp: the next start checks again');
   await stop(run);
 });

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "build_id.h"
 #include "commands/command_authority.h"
 #include "commands/invoke.h"
 #include "commands/page_script.h"
@@ -187,8 +188,12 @@ void attach_invoke_channel(std::shared_ptr<const CommandAuthority> authority, Gt
   auto key = InvokeKey::generate();
   if (!key) return off(key.error());
 
-  webkit_web_context_set_web_extensions_directory(webkit_web_view_get_context(view),
-                                                  folder.c_str());
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  // A web process may start after an update has put another build's extension
+  // in the folder; the extension works only for a program of its own build.
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 g_variant_new_string(VT_BUILD_ID));
   // A document restored from the page cache keeps a post function of a document
   // its frame has left, which answers nobody. Loaded again it gets a fresh one;
   // for these small local pages that costs no measurable time.

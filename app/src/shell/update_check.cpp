@@ -1,6 +1,7 @@
 #include "shell/update_check.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -37,8 +38,12 @@ void check_for_update(const ShellHandle& app) {
   const UpdateHost host{
       .updater = [&app]() -> Expected<Updater> {
         const auto& exe = app.state<LaunchRecord>().executable_path;
-        auto module = UpdateModule::load_beside(exe);
-        if (!module) return Unexpected(module.error());
+        auto module = app.state<UpdateModuleFile>().load();
+        if (!module) {
+          // The check cannot run without this build's module; say why, once.
+          std::fprintf(stderr, "vantorel: update check skipped: %s\n", module.error().c_str());
+          return Unexpected(module.error());
+        }
         return module->api().make_updater(updater_plugins(app), exe);
       },
       .remember_check = [&app] { remember_check(app); },
@@ -55,10 +60,9 @@ void check_for_update(const ShellHandle& app) {
   vt::check_for_update(host);
 }
 
-void relaunch_after_update(const LaunchRecord& launch) {
+void relaunch_after_update(const LaunchRecord& launch, const UpdateModuleFile& module_file) {
   // Only an update asks for a restart, so the module is loaded already.
-  auto module =
-      UpdateModule::load_beside(launch.executable_path, UpdateModule::Mode::kAlreadyLoaded);
+  auto module = module_file.load(UpdateModule::Mode::kAlreadyLoaded);
   if (module) module->api().relaunch(launch);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/expected.h"
 #include "shell/shell_handle.h"
+#include "shell/update_module_loader.h"
 #include "update/launch_record.h"
 
 namespace vt {
@@ -12,11 +13,12 @@ namespace vt {
 Expected<bool> schedule_update_check(const ShellHandle& app);
 
 /// One whole update check for `app` with its dialogs, on the calling thread;
-/// returns unless it restarts the application.
+/// returns unless it restarts the application. Uses the UpdateModuleFile that
+/// `app` manages.
 void check_for_update(const ShellHandle& app);
 
-/// Starts the application again from `launch` through the update module; does
-/// nothing when the module cannot be loaded.
-void relaunch_after_update(const LaunchRecord& launch);
+/// Starts the application again from `launch` through the update module of
+/// `module_file`, which the update check has loaded; does nothing when it has not.
+void relaunch_after_update(const LaunchRecord& launch, const UpdateModuleFile& module_file);
 
 }  // namespace vt

@@ -1,5 +1,8 @@
 // The update module's entry: the updater and the relaunch, built with the
 // libraries only they need, loaded by the window program on demand.
+#include <cstring>
+
+#include "build_id.h"
 #include "install/relaunch.h"
 #include "update/updater.h"
 #include "update_module/update_module_api.h"
@@ -20,7 +23,13 @@ constexpr vt::UpdateModuleApi kApi{.make_updater = make_updater, .relaunch = rel
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const vt::UpdateModuleApi*
-vt_update_module_api() {
+extern "C" __attribute__((visibility("default"))) const char vt_update_module_build_id[] =
+    VT_BUILD_ID;
+
+extern "C" __attribute__((visibility("default"))) const vt::UpdateModuleApi* vt_update_module_entry(
+    const char* program_build_id) {
+  // Another build's program may pass and expect other data: it gets nothing.
+  if (program_build_id == nullptr || std::strcmp(program_build_id, VT_BUILD_ID) != 0)
+    return nullptr;
   return &kApi;
 }

@@ -15,8 +15,13 @@ namespace vt {
 /// maps those only when an update check runs.
 inline constexpr const char* kUpdateModuleFile = "vantorel-update.so";
 
-/// The one symbol the module exports: a function returning its UpdateModuleApi.
-inline constexpr const char* kUpdateModuleEntry = "vt_update_module_api";
+/// The module's build identity: a character array holding a text, which the
+/// program reads before it calls anything in the module.
+inline constexpr const char* kUpdateModuleBuildId = "vt_update_module_build_id";
+
+/// The module's entry: given the program's build identity, its UpdateModuleApi,
+/// or null when the program is of another build.
+inline constexpr const char* kUpdateModuleEntry = "vt_update_module_entry";
 
 /// What the module offers. The module must stay loaded while an Updater it made
 /// is alive.
@@ -28,6 +33,6 @@ struct UpdateModuleApi {
   void (*relaunch)(const LaunchRecord& launch);
 };
 
-using UpdateModuleEntryFn = const UpdateModuleApi* (*)();
+using UpdateModuleEntryFn = const UpdateModuleApi* (*)(const char* program_build_id);
 
 }  // namespace vt

@@ -5,10 +5,12 @@
 // from the view run only in the document that listened for them.
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 
+#include "build_id.h"
 #include "shell/webext/invoke_protocol.h"
 
 namespace {
@@ -214,9 +216,29 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(ctx);
 }
 
+/// Whether the window program that started this web process is of this build:
+/// it passes its build identity as the extensions' initialization data.
+bool same_build(const GVariant* data) {
+  auto* v = const_cast<GVariant*>(data);
+  return v != nullptr && g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) &&
+         std::strcmp(g_variant_get_string(v, nullptr), VT_BUILD_ID) == 0;
+}
+
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* user_data) {
+  if (!same_build(user_data)) {
+    // The program that started this web process is of another build: an update
+    // replaced the bundle after it started. Its messages and page script may
+    // differ from this build's, so this extension adds nothing: pages load and
+    // run, only page commands are missing. A reload would not help, as every
+    // web process loads the same file.
+    g_printerr(
+        "vantorel: page commands are off in this web process: its extension is of another build "
+        "than the window program\n");
+    return;
+  }
   // Needed until the process ends, so it is never freed.
   std::random_device seed;
   const guint64 start = (static_cast<guint64>(seed()) << 32 | seed()) >> 1;
