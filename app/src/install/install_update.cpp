@@ -16,6 +16,7 @@
 #include "install/bundle_path.h"
 #include "install/exchange.h"
 #include "install/previous_version.h"
+#include "install/root_only.h"
 #include "install/safe_unpack.h"
 #include "install/spawn.h"
 #include "install/temp_folders.h"
@@ -105,6 +106,39 @@ std::string keep_previous(const InstallOptions& options, TempFolders& temps,
   return parked;
 }
 
+/// What the privileged replacement left: a failure text (empty: the new bundle
+/// is in place) and, when the previous bundle could not be put back, its place.
+struct AdminOutcome {
+  std::string failure;
+  std::optional<std::string> previous_left_at;
+};
+
+/// Replaces `bundle` with `fresh` through the privileged script, but only when
+/// no account other than root can re-point the names it uses as root.
+AdminOutcome replace_as_admin(const AdminRunner& run_as_admin, const std::string& helper,
+                              const std::string& fresh, const std::string& bundle) {
+  const std::string failed = "cannot replace " + bundle + " with administrator rights: ";
+  // The script names the bundle by a path without links, checked from the top.
+  const std::string parent = parent_path(bundle).value_or(".");
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(parent.c_str(), nullptr), std::free);
+  if (!real) return {failed + "cannot resolve " + parent + ": " + last_io_error_text(), {}};
+  if (auto safe = check_root_only(real.get()); !safe)
+    return {failed + safe.error() + "; nothing was changed", {}};
+  const std::string real_bundle = join_path(real.get(), file_name_of(bundle));
+  const AdminScript script = build_admin_script(helper, fresh, real_bundle);
+  const bool place_was_taken = !is_missing(script.previous_place);
+  auto ran = run_as_admin(script.text);
+  if (ran) return {};
+  AdminOutcome outcome{failed + ran.error(), {}};
+  if (is_missing(real_bundle)) {
+    if (!place_was_taken && exists_no_follow(script.previous_place))
+      outcome.previous_left_at = script.previous_place;
+    else if (exists_no_follow(script.stage))
+      outcome.previous_left_at = join_path(script.stage, "old");
+  }
+  return outcome;
+}
+
 /// The backup and extraction folders, in the first folder of temp_bases where
 /// both can be made.
 Expected<std::unique_ptr<TempFolders>> make_temp_folders(const std::string& bundle,
@@ -171,20 +205,30 @@ InstallResult install_with(const Unpacker& unpack, const std::string& executable
   // privileged step can, by copying it across.
   const int swap_err = same_file_system ? swap_in(options.ops, fresh, bundle, parked) : EXDEV;
   std::string failure;
+  bool by_admin = false;
   if (!same_file_system || is_access_denied(swap_err)) {
     const std::string helper =
         options.exchange_helper.empty()
             ? join_path(parent_path(executable_path).value_or("."), kExchangeHelperName)
             : options.exchange_helper;
-    auto ran = options.run_as_admin(build_admin_script(helper, fresh, bundle));
-    if (!ran) failure = "cannot replace " + bundle + " with administrator rights: " + ran.error();
+    AdminOutcome admin = replace_as_admin(options.run_as_admin, helper, fresh, bundle);
+    if (admin.failure.empty()) {
+      by_admin = true;
+    } else if (admin.previous_left_at) {
+      return InstallResult(Unexpected(admin.failure + "; the previous version was left at " +
+                                      *admin.previous_left_at),
+                           *admin.previous_left_at);
+    } else {
+      failure = admin.failure;
+    }
   } else if (swap_err != 0) {
     failure = "cannot put the new bundle in place at " + bundle + ": " + io_error_text(swap_err);
   }
 
   if (failure.empty()) {
-    // The bundle's time shows when it was installed; a failed touch changes nothing else.
-    (void)run_and_wait({"touch", "--", bundle}, Streams::kInherited);
+    // The bundle's time shows when it was installed; a failed touch changes
+    // nothing else. The privileged script touched a bundle the user may not.
+    if (!by_admin) (void)run_and_wait({"touch", "--", bundle}, Streams::kInherited);
     return std::monostate{};
   }
   if (is_missing(bundle) && exists_no_follow(parked)) {

@@ -15,8 +15,10 @@
 #include <ctime>
 
 #include "core/unique_fd.h"
+#include "install/admin_script.h"
 #include "install/bundle_path.h"
 #include "install/exchange.h"
+#include "install/spawn.h"
 #include "install/temp_folders.h"
 #include "install_test_support.h"
 
@@ -350,6 +352,77 @@ TEST(InstallUpdate, AccessDeniedTakesTheAdministratorPath) {
     EXPECT_NE(scripts[0].find("'" + s.bundle + "'"), std::string::npos);
     EXPECT_EQ(s.program(), "old");
     EXPECT_TRUE(test::names_in(s.tmp).empty());
+  }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(InstallUpdate, NoAdministratorStepWhereAnotherAccountMayChangeTheFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other accounts";
+  constexpr gid_t kNogroup = 65534;
+  for (mode_t mode : {mode_t{0775}, mode_t{01777}}) {
+    Installed s;
+    ASSERT_EQ(::chown(s.apps.c_str(), 0, kNogroup), 0);
+    ASSERT_EQ(::chmod(s.apps.c_str(), mode), 0);
+    auto o = s.options();
+    o.ops = failing_renames(EACCES, {});
+    int asked = 0;
+    o.run_as_admin = [&asked](const std::string&) -> Expected<std::monostate> {
+      ++asked;
+      return Unexpected("the administrator was asked");
+    };
+    auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(asked, 0) << mode;
+    EXPECT_NE(r.error().find(s.apps + " may be written by accounts other than root"),
+              std::string::npos)
+        << r.error();
+    EXPECT_EQ(r.previous_left_at(), std::nullopt);
+    EXPECT_EQ(s.program(), "old");
+    EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
+    EXPECT_TRUE(test::names_in(s.tmp).empty());
+  }
+}
+
+TEST(InstallUpdate, PrivilegedPathTellsWhereThePreviousVersionIs) {
+  // The privileged script runs as root (these tests do) with a mv that can move
+  // nothing to the bundle's place and an exchange helper that fails.
+  const std::string kept_name = "Vantorel (previous version).app";
+  for (bool name_taken : {false, true}) {
+    Installed s;
+    if (name_taken) test::write_file(s.apps + "/" + kept_name, "taken");
+    test::write_file(s.t / "bin/mv",
+                     "#!/bin/sh\nfor last; do :; done\n[ \"$last\" = " + sh_quote(s.bundle) +
+                         " ] && exit 1\nexec /bin/mv \"$@\"\n",
+                     0755);
+    test::write_file(s.t / "helper", "#!/bin/sh\necho failed\n", 0755);
+    auto o = s.options();
+    o.ops = failing_renames(EPERM, {});
+    o.exchange_helper = s.t / "helper";
+    const std::string path = s.t / "bin";
+    o.run_as_admin = [&path](const std::string& script) -> Expected<std::monostate> {
+      auto status =
+          run_and_wait({"/bin/sh", "-c", "PATH=" + sh_quote(path) + ":\"$PATH\"\n" + script},
+                       Streams::kInherited);
+      if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return std::monostate{};
+      return Unexpected("the privileged replacement failed");
+    };
+    auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(test::exists(s.bundle));
+    ASSERT_TRUE(r.previous_left_at().has_value()) << r.error();
+    const std::string& at = *r.previous_left_at();
+    if (name_taken) {
+      EXPECT_EQ(at.rfind(s.apps + "/.bundle-stage-", 0), 0u) << at;
+    } else {
+      EXPECT_EQ(at, s.apps + "/" + kept_name);
+    }
+    EXPECT_EQ(test::read_file(at + "/Contents/MacOS/vantorel"), "old") << at;
+    EXPECT_NE(r.error().find("left at " + at), std::string::npos) << r.error();
   }
 }
 
