@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
 #include <optional>
 
 #include "core/io_error.h"
@@ -44,12 +43,7 @@ Expected<DownloadedArchive> download_update(const AvailableUpdate& update,
   if (!fd.valid())
     return Unexpected("download: cannot create " + archive.path() + ": " + last_io_error_text());
   auto status = http_get_to_file(update.download_url, kAcceptArchive, fd.get(), options.max_bytes);
-  if (!status) {
-    if (status.error().find(io_error_text(ENOSPC)) != std::string::npos)
-      return Unexpected("download: there is not enough free space for the update in " +
-                        folder_path + " (" + status.error() + ")");
-    return Unexpected("download: " + status.error());
-  }
+  if (!status) return Unexpected("download: " + status.error());
   if (*status < 200 || *status > 299)
     return Unexpected("download: GET " + update.download_url + " answered status " +
                       std::to_string(*status));
