@@ -77,10 +77,11 @@ function copyBundle(from, to) {
 }
 
 /** Starts the bundle's program; resolves once its window "Vantorel" is up. */
-async function start(h, { noUpdateCheck = false } = {}) {
+async function start(h, { noUpdateCheck = false, tmpdir } = {}) {
   const env = {};
   for (const [k, v] of Object.entries(process.env)) if (!k.startsWith('VT_')) env[k] = v;
   Object.assign(env, { HOME: h.home, XDG_DATA_HOME: h.dataHome });
+  if (tmpdir) env.TMPDIR = tmpdir;
   if (noUpdateCheck) env.VT_NO_UPDATE_CHECK = '';
   const before = new Set(processesOf(h.program));
   const startedAt = Date.now();
@@ -181,7 +182,14 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   const h = makeHome();
   t.after(() => cleanUp(h));
   serve(endpoint, good, 'good');
-  const run = await start(h);
+  // The user's own folders whose names merely look like an install's.
+  const tmpdir = path.join(h.home, 'tmp');
+  const mine = [path.join(path.dirname(h.bundle), 'bundle-backup-mine'), path.join(tmpdir, 'bundle-download-notes')];
+  for (const folder of mine) {
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'notes.txt'), 'mine');
+  }
+  const run = await start(h, { tmpdir });
   const firstServer = await serverPid(h);
   assert.ok(Date.now() - run.startedAt < CHECK_DELAY_MS, 'still before the check');
   assert.deepEqual(updateLibrariesMapped(run.pid), [], 'the start maps none of the update libraries');
@@ -220,7 +228,11 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
     ['/latest.json', 'application/json'],
     ['/good/Vantorel.app.tar.gz', 'application/octet-stream'],
   ]);
-  assert.deepEqual(fs.readdirSync(path.dirname(h.bundle)), ['Vantorel.app'], 'nothing left beside the bundle');
+  assert.deepEqual(fs.readdirSync(path.dirname(h.bundle)).sort(), ['Vantorel.app', 'bundle-backup-mine'],
+    "nothing left beside the bundle, and the user's folder kept");
+  assert.deepEqual(fs.readdirSync(tmpdir).filter((n) => n.startsWith('bundle-')), ['bundle-download-notes'],
+    "no install folder left in TMPDIR, and the user's folder kept");
+  for (const folder of mine) assert.equal(fs.readFileSync(path.join(folder, 'notes.txt'), 'utf8'), 'mine', folder);
 
   // The new instance runs from the replaced bundle and starts its own server.
   const newPid = await waitFor(() => processesOf(h.program).find((p) => p !== run.pid), {

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include "install/admin_script.h"
 #include "install/spawn.h"
 
 namespace vt {
@@ -21,6 +22,9 @@ Expected<std::monostate> run_with_pkexec(const std::string& script) {
   if (code == 0) return std::monostate{};
   if (code == kPkexecNotAuthorised)
     return Unexpected("administrator authentication was cancelled or refused");
+  if (code == kAdminFolderNotRootOnly)
+    return Unexpected(
+        "the bundle's folder may be changed by an account other than root; nothing was changed");
   return Unexpected("the privileged replacement failed (exit status " + std::to_string(code) + ")");
 }
 

@@ -16,6 +16,7 @@
 #include "install/bundle_path.h"
 #include "install/exchange.h"
 #include "install/previous_version.h"
+#include "install/root_only.h"
 #include "install/safe_unpack.h"
 #include "install/spawn.h"
 #include "install/temp_folders.h"
@@ -27,36 +28,28 @@ constexpr const char* kBackupPrefix = "bundle-backup-";
 constexpr const char* kUnpackPrefix = "bundle-unpack-";
 /// The running bundle's name while it is parked in the backup folder.
 constexpr const char* kParkedName = "current_app";
+constexpr const char* kNewBundleName = "bundle";
 constexpr mode_t kBundleMode = 0755;
 
 /// Unpacks the archive into the given folder.
 using Unpacker = std::function<Expected<std::monostate>(const std::string& dest)>;
 
 /// The two temporary folders; removed when the install ends unless the backup
-/// folder must outlive it because the previous bundle was left in it.
+/// folder must outlive it because the previous bundle was left in it. The new
+/// bundle is unpacked into a folder inside the extraction folder, so that the
+/// marker never enters it and the previous bundle, swapped in its place, goes
+/// with the extraction folder.
 class TempFolders {
  public:
-  TempFolders(std::string backup, std::string extraction)
-      : backup_(std::move(backup)),
-        extraction_(std::move(extraction)),
-        backup_held_(hold_folder(backup_)),
-        extraction_held_(hold_folder(extraction_)) {}
-  TempFolders(const TempFolders&) = delete;
-  TempFolders& operator=(const TempFolders&) = delete;
-  ~TempFolders() {
-    remove_tree(extraction_);
-    if (!keep_backup_) remove_tree(backup_);
-  }
-  const std::string& backup() const { return backup_; }
-  const std::string& extraction() const { return extraction_; }
-  void keep_backup() { keep_backup_ = true; }
+  TempFolders(MarkedFolder backup, MarkedFolder extraction)
+      : backup_(std::move(backup)), extraction_(std::move(extraction)) {}
+  const std::string& backup() const { return backup_.path(); }
+  std::string new_bundle() const { return join_path(extraction_.path(), kNewBundleName); }
+  void keep_backup() { backup_.keep(); }
 
  private:
-  std::string backup_;
-  std::string extraction_;
-  UniqueFd backup_held_;
-  UniqueFd extraction_held_;
-  bool keep_backup_ = false;
+  MarkedFolder backup_;
+  MarkedFolder extraction_;
 };
 
 bool is_access_denied(int err) { return err == EACCES || err == EPERM; }
@@ -113,33 +106,62 @@ std::string keep_previous(const InstallOptions& options, TempFolders& temps,
   return parked;
 }
 
-/// The backup and extraction folders: in the first of the temporary folder and
-/// the bundle's parent that lies on the bundle's file system and can be written,
-/// else in the temporary folder wherever it lies.
-Expected<std::unique_ptr<TempFolders>> make_temp_folders(dev_t bundle_dev,
-                                                         const std::string& bundle,
-                                                         const std::string& temp_dir) {
-  std::vector<std::string> bases;
+/// What the privileged replacement left: a failure text (empty: the new bundle
+/// is in place) and, when the previous bundle could not be put back, its place.
+struct AdminOutcome {
+  std::string failure;
+  std::optional<std::string> previous_left_at;
+};
+
+/// Replaces `bundle` with `fresh` through the privileged script, but only when
+/// no account other than root can re-point the names it uses as root.
+AdminOutcome replace_as_admin(const AdminRunner& run_as_admin, const std::string& helper,
+                              const std::string& fresh, const std::string& bundle) {
+  const std::string failed = "cannot replace " + bundle + " with administrator rights: ";
+  // The script names the bundle by a path without links, checked from the top.
   const std::string parent = parent_path(bundle).value_or(".");
-  for (const std::string& candidate : {temp_dir, parent}) {
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && st.st_dev == bundle_dev) bases.push_back(candidate);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(parent.c_str(), nullptr), std::free);
+  if (!real) return {failed + "cannot resolve " + parent + ": " + last_io_error_text(), {}};
+  if (auto safe = check_root_only(real.get()); !safe)
+    return {failed + safe.error() + "; nothing was changed", {}};
+  const std::string real_bundle = join_path(real.get(), file_name_of(bundle));
+  const AdminScript script = build_admin_script(helper, fresh, real_bundle);
+  const bool place_was_taken = !is_missing(script.previous_place);
+  auto ran = run_as_admin(script.text);
+  if (ran) return {};
+  AdminOutcome outcome{failed + ran.error(), {}};
+  if (is_missing(real_bundle)) {
+    if (!place_was_taken && exists_no_follow(script.previous_place))
+      outcome.previous_left_at = script.previous_place;
+    else if (exists_no_follow(script.stage))
+      outcome.previous_left_at = join_path(script.stage, "old");
   }
-  if (std::find(bases.begin(), bases.end(), temp_dir) == bases.end()) bases.push_back(temp_dir);
+  return outcome;
+}
+
+/// The backup and extraction folders, in the first folder of temp_bases where
+/// both can be made.
+Expected<std::unique_ptr<TempFolders>> make_temp_folders(const std::string& bundle,
+                                                         const std::string& temp_dir) {
+  const std::vector<std::string> bases = temp_bases(bundle, temp_dir);
   std::string why;
   for (const auto& base : bases) {
-    auto backup = make_unique_folder(base, kBackupPrefix);
+    auto backup = make_marked_folder(base, kBackupPrefix);
     if (!backup) {
       why = backup.error();
       continue;
     }
-    auto extraction = make_unique_folder(base, kUnpackPrefix);
+    auto extraction = make_marked_folder(base, kUnpackPrefix);
     if (!extraction) {
-      remove_tree(*backup);
       why = extraction.error();
       continue;
     }
-    return std::make_unique<TempFolders>(*backup, *extraction);
+    auto temps = std::make_unique<TempFolders>(std::move(*backup), std::move(*extraction));
+    if (::mkdir(temps->new_bundle().c_str(), 0700) != 0) {
+      why = "cannot create " + temps->new_bundle() + ": " + last_io_error_text();
+      continue;
+    }
+    return temps;
   }
   return Unexpected(why);
 }
@@ -165,38 +187,48 @@ InstallResult install_with(const Unpacker& unpack, const std::string& executable
   // What an install or download killed before its end left behind.
   for (const std::string& base : {temp_dir, parent_path(bundle).value_or(".")})
     remove_left_folders(base, {kBackupPrefix, kUnpackPrefix, kDownloadFolderPrefix}, kParkedName);
-  auto made = make_temp_folders(bundle_st.st_dev, bundle, temp_dir);
+  auto made = make_temp_folders(bundle, temp_dir);
   if (!made) return Unexpected(made.error());
   TempFolders& temps = **made;
+  const std::string fresh = temps.new_bundle();
   struct stat temp_st {};
   const bool same_file_system =
-      ::stat(temps.extraction().c_str(), &temp_st) == 0 && temp_st.st_dev == bundle_st.st_dev;
+      ::stat(fresh.c_str(), &temp_st) == 0 && temp_st.st_dev == bundle_st.st_dev;
 
-  auto unpacked = unpack(temps.extraction());
+  auto unpacked = unpack(fresh);
   if (!unpacked) return Unexpected(unpacked.error());
-  if (::chmod(temps.extraction().c_str(), kBundleMode) != 0)
+  if (::chmod(fresh.c_str(), kBundleMode) != 0)
     return Unexpected("cannot set the mode of the new bundle: " + last_io_error_text());
 
   const std::string parked = join_path(temps.backup(), kParkedName);
   // Off the bundle's file system no rename can move the bundle in; only the
   // privileged step can, by copying it across.
-  const int swap_err =
-      same_file_system ? swap_in(options.ops, temps.extraction(), bundle, parked) : EXDEV;
+  const int swap_err = same_file_system ? swap_in(options.ops, fresh, bundle, parked) : EXDEV;
   std::string failure;
+  bool by_admin = false;
   if (!same_file_system || is_access_denied(swap_err)) {
     const std::string helper =
         options.exchange_helper.empty()
             ? join_path(parent_path(executable_path).value_or("."), kExchangeHelperName)
             : options.exchange_helper;
-    auto ran = options.run_as_admin(build_admin_script(helper, temps.extraction(), bundle));
-    if (!ran) failure = "cannot replace " + bundle + " with administrator rights: " + ran.error();
+    AdminOutcome admin = replace_as_admin(options.run_as_admin, helper, fresh, bundle);
+    if (admin.failure.empty()) {
+      by_admin = true;
+    } else if (admin.previous_left_at) {
+      return InstallResult(Unexpected(admin.failure + "; the previous version was left at " +
+                                      *admin.previous_left_at),
+                           *admin.previous_left_at);
+    } else {
+      failure = admin.failure;
+    }
   } else if (swap_err != 0) {
     failure = "cannot put the new bundle in place at " + bundle + ": " + io_error_text(swap_err);
   }
 
   if (failure.empty()) {
-    // The bundle's time shows when it was installed; a failed touch changes nothing else.
-    (void)run_and_wait({"touch", "--", bundle}, Streams::kInherited);
+    // The bundle's time shows when it was installed; a failed touch changes
+    // nothing else. The privileged script touched a bundle the user may not.
+    if (!by_admin) (void)run_and_wait({"touch", "--", bundle}, Streams::kInherited);
     return std::monostate{};
   }
   if (is_missing(bundle) && exists_no_follow(parked)) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <optional>
+
 #include "core/io_error.h"
 #include "core/paths.h"
 #include "core/unique_fd.h"
@@ -20,10 +22,21 @@ constexpr const char* kArchiveName = "update.tar.gz";
 Expected<DownloadedArchive> download_update(const AvailableUpdate& update,
                                             std::string_view pubkey_b64,
                                             const DownloadOptions& options) {
-  const std::string temp_dir = options.temp_dir.empty() ? system_temp_dir() : options.temp_dir;
-  auto folder = make_unique_folder(temp_dir, kDownloadFolderPrefix);
-  if (!folder) return Unexpected("download: " + folder.error());
-  DownloadedArchive archive(*folder, join_path(*folder, kArchiveName));
+  const std::vector<std::string> folders =
+      options.folders.empty() ? std::vector<std::string>{system_temp_dir()} : options.folders;
+  std::optional<MarkedFolder> folder;
+  std::string why;
+  for (const auto& base : folders) {
+    auto made = make_marked_folder(base, kDownloadFolderPrefix);
+    if (made) {
+      folder.emplace(std::move(*made));
+      break;
+    }
+    why = made.error();
+  }
+  if (!folder) return Unexpected("download: " + why);
+  const std::string folder_path = folder->path();
+  DownloadedArchive archive(join_path(folder_path, kArchiveName), std::move(folder));
 
   UniqueFd fd(
       ::open(archive.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

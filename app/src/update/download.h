@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/expected.h"
 #include "update/check_release.h"
@@ -16,8 +17,9 @@ namespace vt {
 inline constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{1} << 30;
 
 struct DownloadOptions {
-  /// Where the download's folder is made; empty: the system's temporary folder.
-  std::string temp_dir;
+  /// Where the download's folder may be made, tried in order; empty: the
+  /// system's temporary folder.
+  std::vector<std::string> folders;
   std::uint64_t max_bytes = kMaxArchiveBytes;
 };
 

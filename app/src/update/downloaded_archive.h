@@ -1,30 +1,25 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "core/unique_fd.h"
+#include "install/temp_folders.h"
 
 namespace vt {
 
 /// An update archive on disk, in a folder of its own that goes with it.
 class DownloadedArchive {
  public:
-  /// Takes over `folder` (removed with everything in it at the end; empty: none)
-  /// and names the archive file `path`.
-  DownloadedArchive(std::string folder, std::string path);
-  DownloadedArchive(DownloadedArchive&& other) noexcept;
-  DownloadedArchive& operator=(DownloadedArchive&&) = delete;
-  DownloadedArchive(const DownloadedArchive&) = delete;
-  DownloadedArchive& operator=(const DownloadedArchive&) = delete;
-  ~DownloadedArchive();
+  /// The archive file `path`, in `folder` (removed with everything in it at the
+  /// end; none: the file is left alone).
+  explicit DownloadedArchive(std::string path, std::optional<MarkedFolder> folder = std::nullopt)
+      : path_(std::move(path)), folder_(std::move(folder)) {}
 
   const std::string& path() const { return path_; }
 
  private:
-  std::string folder_;
   std::string path_;
-  /// Marks the folder as in use, so that no install clears it meanwhile.
-  UniqueFd held_;
+  std::optional<MarkedFolder> folder_;
 };
 
 }  // namespace vt

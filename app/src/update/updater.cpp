@@ -1,6 +1,7 @@
 #include "update/updater.h"
 
 #include "install/bundle_path.h"
+#include "install/temp_folders.h"
 #include "update/download.h"
 #include "update/updater_config.h"
 
@@ -21,8 +22,14 @@ Expected<Updater> make_updater(const nlohmann::json& plugins,
   return Updater{
       .check_release = [cfg] { return check_release(cfg); },
       .download_update =
-          [cfg, temp = install_options.temp_dir](const AvailableUpdate& u) {
-            return download_update(u, cfg.pubkey, {.temp_dir = temp});
+          [cfg, exe, temp = install_options.temp_dir](const AvailableUpdate& u) {
+            // Where the install unpacks: on the bundle's file system when it can,
+            // not in a temporary folder that may be held in memory.
+            auto bundle = real_bundle_of_exe(exe);
+            const std::string temp_dir = temp.empty() ? system_temp_dir() : temp;
+            return download_update(
+                u, cfg.pubkey,
+                {.folders = bundle ? temp_bases(*bundle, temp_dir) : std::vector{temp_dir}});
           },
       .verify_signature =
           [cfg](const DownloadedArchive& archive, const AvailableUpdate& u) {

@@ -3,6 +3,7 @@
 // The privileged runner is replaced by a double that hands the script to this
 // (root) process, which cancels or runs it as the administrator would.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,16 +43,22 @@ std::string read_until_nul(int fd) {
 struct Outcome {
   int exit_code = -1;
   std::string script;
+  /// What the user's side wrote to its standard error.
+  std::string user_stderr;
 };
 
 /// Installs `archive` for the executable `exe` as nobody; the privileged runner
 /// double sends the script here, and `approve` decides whether root runs it.
 Outcome install_as_nobody(const std::vector<unsigned char>& archive, const std::string& exe,
-                          const std::string& scratch, bool approve) {
+                          const std::string& scratch, bool approve,
+                          const std::string& stderr_file) {
   int to_parent[2], to_child[2];
   if (::pipe(to_parent) != 0 || ::pipe(to_child) != 0) return {};
+  UniqueFd err(::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!err.valid()) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
+    ::dup2(err.get(), STDERR_FILENO);
     ::close(to_parent[0]);
     ::close(to_child[1]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
@@ -88,6 +95,7 @@ Outcome install_as_nobody(const std::vector<unsigned char>& archive, const std::
   int status = 0;
   ::waitpid(pid, &status, 0);
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.user_stderr = test::read_file(stderr_file);
   return outcome;
 }
 
@@ -132,7 +140,8 @@ TEST(AdminPath, UnwritableBundleFolderAsksTheAdministrator) {
       ::chmod(scratch.c_str(), 0777);
 
       Outcome o = install_as_nobody(test::bundle_archive("Vantorel.app", "new"),
-                                    bundle + "/Contents/MacOS/vantorel", scratch, approve);
+                                    bundle + "/Contents/MacOS/vantorel", scratch, approve,
+                                    t / "user-stderr");
       if (o.exit_code == kCannotDropPrivileges)
         GTEST_SKIP() << "cannot become the user nobody here";
       ASSERT_FALSE(o.script.empty()) << label << ": the administrator path was not taken";
@@ -145,6 +154,8 @@ TEST(AdminPath, UnwritableBundleFolderAsksTheAdministrator) {
       EXPECT_EQ(test::owners_below(bundle), (std::set<std::pair<uid_t, gid_t>>{{0, 0}})) << label;
       EXPECT_EQ(test::names_in(apps), std::set<std::string>{"Vantorel.app"}) << label;
       EXPECT_TRUE(test::names_in(scratch).empty()) << label;
+      // No stray errors of the user's side after the administrator's work.
+      EXPECT_EQ(o.user_stderr, "") << label;
     }
   }
 }

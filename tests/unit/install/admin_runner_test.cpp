@@ -46,6 +46,7 @@ TEST(RunWithPkexec, HandsTheScriptToShAndReportsTheOutcome) {
       {"authorised", "exec \"$@\"", true, ""},
       {"cancelled", "exit 126", false, "cancelled or refused"},
       {"script failed", "\"$@\"; exit 1", false, "exit status 1"},
+      {"folder not root's only", "\"$@\"; exit 3", false, "other than root; nothing was changed"},
       {"not installed", nullptr, false, "cannot start pkexec"},
   };
   for (const auto& c : cases) {

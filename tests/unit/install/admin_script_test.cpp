@@ -3,11 +3,15 @@
 
 #include "install/admin_script.h"
 
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "install/spawn.h"
 #include "install_test_support.h"
@@ -48,6 +52,8 @@ int run_script(const std::string& script) {
   if (!status || !WIFEXITED(*status)) return -1;
   return WEXITSTATUS(*status);
 }
+
+int run_script(const AdminScript& script) { return run_script(script.text); }
 
 /// A stand-in helper that prints `answer` and touches nothing.
 std::string fake_helper(const test::TempDir& t, const std::string& answer) {
@@ -143,6 +149,110 @@ TEST(AdminScript, AnyOtherAnswerChangesNothing) {
   EXPECT_EQ(run_script(build_admin_script(l.t / "no-helper", l.extracted, l.bundle)), 1);
   EXPECT_EQ(l.program(), "old");
   EXPECT_TRUE(l.only_the_bundle());
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+/// Another account (nobody, group nogroup) that keeps replacing the script's
+/// stage beside the bundle with its own, whose helper would leave `pwned`.
+class Swapper {
+ public:
+  Swapper(const std::string& folder, const std::string& pwned) {
+    const std::string evil = "#!/bin/sh\necho pwned > " + sh_quote(pwned) + "\necho swapped\n";
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(1);
+    // Evidence that it may write beside the bundle, before it starts.
+    if (::mkdir((folder + "/swapper-was-here").c_str(), 0755) != 0) ::_exit(1);
+    for (unsigned round = 0;; ++round) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename();
+        if (name.rfind(kStagePrefix, 0) != 0) continue;
+        const std::string away = folder + "/swapped-away-" + std::to_string(round);
+        if (::rename(e.path().c_str(), away.c_str()) != 0) continue;
+        ::mkdir(e.path().c_str(), 0777);
+        ::mkdir((e.path().string() + "/new").c_str(), 0777);
+        test::write_file(e.path().string() + "/exchange", evil, 0777);
+      }
+    }
+  }
+  ~Swapper() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(AdminScript, RefusesWhenAnotherAccountMayChangeTheFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other accounts";
+  struct Case {
+    const char* name;
+    bool in_parent;  // else in the folder above it
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool refused;
+  } cases[] = {
+      {"parent writable by another group", true, 0, kNogroup, 0775, true},
+      {"parent writable by all, sticky", true, 0, 0, 01777, true},
+      {"parent owned by another account", true, kNobody, kNogroup, 0755, true},
+      {"folder above writable by another group", false, 0, kNogroup, 0775, true},
+      {"folder above writable by all, sticky", false, 0, 0, 01777, false},
+  };
+  for (const auto& c : cases) {
+    Layout l;
+    ::chmod(l.t.path().c_str(), 0755);
+    const std::string folder = c.in_parent ? l.apps : l.root;
+    ASSERT_EQ(::chown(folder.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    const std::string pwned = l.t / "pwned";
+    std::set<std::string> want = {"Vantorel.app"};
+    std::optional<Swapper> swapper;
+    if (c.in_parent && c.group == kNogroup && c.owner == 0) {
+      swapper.emplace(l.apps, pwned);
+      const std::string here = l.apps + "/swapper-was-here";
+      for (int i = 0; i < 50000 && !test::exists(here); ++i) ::usleep(200);
+      ASSERT_TRUE(test::exists(here)) << "the other account never wrote beside the bundle";
+      want.insert("swapper-was-here");
+    }
+    const int code = run_script(build_admin_script(VT_EXCHANGE_HELPER, l.extracted, l.bundle));
+    swapper.reset();
+    EXPECT_EQ(code, c.refused ? kAdminFolderNotRootOnly : 0) << c.name;
+    EXPECT_EQ(l.program(), c.refused ? "old" : "new") << c.name;
+    EXPECT_FALSE(test::exists(pwned)) << c.name;
+    EXPECT_EQ(test::names_in(l.apps), want) << c.name;
+  }
+}
+
+/// A `mv` first on PATH that cannot move anything to `bundle`.
+std::string mv_refusing(const test::TempDir& t, const std::string& bundle) {
+  test::write_file(t / "bin/mv",
+                   "#!/bin/sh\nfor last; do :; done\n[ \"$last\" = " + sh_quote(bundle) +
+                       " ] && exit 1\nexec /bin/mv \"$@\"\n",
+                   0755);
+  return t / "bin";
+}
+
+TEST(AdminScript, PreviousBundleThatCannotGoBackIsKeptAndFound) {
+  for (bool name_taken : {false, true}) {
+    Layout l;
+    const AdminScript script =
+        build_admin_script(fake_helper(l.t, "failed"), l.extracted, l.bundle);
+    if (name_taken) test::write_file(script.previous_place, "taken");
+    const std::string path = mv_refusing(l.t, l.bundle);
+    EXPECT_EQ(run_script("PATH=" + sh_quote(path) + ":\"$PATH\"\n" + script.text), 1);
+    EXPECT_FALSE(test::exists(l.bundle));
+    const std::string kept = name_taken ? script.stage + "/old" : script.previous_place;
+    EXPECT_EQ(test::read_file(kept + "/Contents/MacOS/vantorel"), "old") << kept;
+    EXPECT_EQ(test::exists(script.stage), name_taken);
+  }
 }
 
 /// The helper's answer on standard output and its exit status.

@@ -5,7 +5,9 @@
 #include "install/install_update.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,10 @@
 #include <ctime>
 
 #include "core/unique_fd.h"
+#include "install/admin_script.h"
+#include "install/bundle_path.h"
 #include "install/exchange.h"
+#include "install/spawn.h"
 #include "install/temp_folders.h"
 #include "install_test_support.h"
 
@@ -104,7 +109,7 @@ TEST(InstallUpdate, UsesTheBundleParentWhenTheTemporaryFolderIsElsewhere) {
   auto r = install_update(test::bundle_archive("Vantorel.app", "new"), s.exe, o);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(unpacked_at.rfind(s.apps + "/bundle-unpack-", 0), 0u) << unpacked_at;
-  EXPECT_EQ(unpacked_at.size(), (s.apps + "/bundle-unpack-").size() + 6);
+  EXPECT_EQ(unpacked_at.size(), (s.apps + "/bundle-unpack-").size() + 6 + (sizeof "/bundle" - 1));
   EXPECT_EQ(s.program(), "new");
   EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
 }
@@ -189,28 +194,79 @@ TEST(InstallUpdate, ReplacesNothingButARealBundle) {
   }
 }
 
+/// Runs `job` in a child that is killed at its end, as a run killed at that point.
+void killed_run(const std::function<void()>& job) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    job();
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
 TEST(InstallUpdate, ClearsWhatKilledRunsLeftBehind) {
   Installed s;
-  // Left by runs killed before their end, in both places an install uses.
-  for (const std::string& base : {s.tmp, s.apps}) {
-    test::write_file(base + "/bundle-unpack-aaaaaa/Contents/MacOS/vantorel", "half");
-    std::filesystem::create_directories(base + "/bundle-backup-bbbbbb");
-    test::write_file(base + "/bundle-download-cccccc/update.tar.gz", "archive");
+  // Left by runs killed before their end, in both places an install uses: an
+  // install's two folders, and a download's.
+  for (const std::string& temp : {s.tmp, std::string("/proc")}) {
+    auto o = s.options();
+    o.temp_dir = temp;
+    o.ops.exchange = [](const std::string&, const std::string&) -> int {
+      ::raise(SIGKILL);
+      return EIO;
+    };
+    killed_run([&] { (void)install_update(test::bundle_archive("V.app", "new"), s.exe, o); });
   }
-  // Kept: the only copy of a previous version, a folder in use, a file, other names.
-  test::make_bundle(s.tmp + "/bundle-backup-keep00/current_app", "previous");
-  std::filesystem::create_directories(s.tmp + "/bundle-unpack-inuse0");
-  UniqueFd in_use = hold_folder(s.tmp + "/bundle-unpack-inuse0");
-  ASSERT_TRUE(in_use.valid());
+  killed_run([&] {
+    auto made = make_marked_folder(s.tmp, kDownloadFolderPrefix);
+    if (made) test::write_file(made->path() + "/update.tar.gz", "archive");
+    ::raise(SIGKILL);
+  });
+  const auto killed_left = test::names_in(s.tmp);
+  ASSERT_EQ(killed_left.size(), 3u) << ::testing::PrintToString(killed_left);
+  ASSERT_EQ(test::names_in(s.apps).size(), 3u) << ::testing::PrintToString(test::names_in(s.apps));
+
+  // Kept: the only copy of a previous version, left by a run killed after it
+  // parked the bundle; a folder in use; folders that only bear such a name.
+  {
+    auto o = s.options();
+    o.ops = failing_renames(EINVAL, {});
+    o.ops.rename = [](const std::string& from, const std::string& to) -> int {
+      if (rename_path(from, to) == 0) ::raise(SIGKILL);
+      return EIO;
+    };
+    killed_run([&] { (void)install_update(test::bundle_archive("V.app", "new"), s.exe, o); });
+  }
+  std::string kept_previous;
+  for (const auto& name : test::names_in(s.tmp))
+    if (test::exists(s.tmp + "/" + name + "/current_app")) kept_previous = name;
+  ASSERT_FALSE(kept_previous.empty()) << "no run was killed with the bundle parked";
+  test::make_bundle(s.bundle, "old");  // a bundle in place again; the parked one stays
+  auto in_use = make_marked_folder(s.tmp, "bundle-unpack-");
+  ASSERT_TRUE(in_use.ok()) << in_use.error();
   test::write_file(s.tmp + "/bundle-unpack-file00", "not a folder");
   std::filesystem::create_directories(s.tmp + "/bundle-other");
-  std::set<std::string> kept = {"bundle-backup-keep00", "bundle-unpack-inuse0",
-                                "bundle-unpack-file00", "bundle-other"};
+  // A marker that is a link is no marker.
+  test::write_file(s.tmp + "/marker-target", "x");
+  std::filesystem::create_directories(s.tmp + "/bundle-backup-linked");
+  std::filesystem::create_symlink(s.tmp + "/marker-target",
+                                  s.tmp + "/bundle-backup-linked/" + kMadeByUpdateMarker);
+  std::set<std::string> kept = {kept_previous,          file_name_of(in_use->path()),
+                                "bundle-unpack-file00", "bundle-other",
+                                "marker-target",        "bundle-backup-linked"};
   if (::geteuid() == 0) {
-    // Another user's folder of the same name is not ours to remove.
-    std::filesystem::create_directories(s.tmp + "/bundle-unpack-other0");
-    ASSERT_EQ(::chown((s.tmp + "/bundle-unpack-other0").c_str(), 4242, 4242), 0);
-    kept.insert("bundle-unpack-other0");
+    // Another user's folder, marker and all, is not ours to remove.
+    killed_run([&] {
+      auto made = make_marked_folder(s.tmp, "bundle-unpack-");
+      ::raise(SIGKILL);
+    });
+    for (const auto& name : test::names_in(s.tmp)) {
+      if (kept.contains(name) || killed_left.contains(name)) continue;
+      ASSERT_EQ(::chown((s.tmp + "/" + name).c_str(), 4242, 4242), 0);
+      ASSERT_EQ(::chown((s.tmp + "/" + name + "/" + kMadeByUpdateMarker).c_str(), 4242, 4242), 0);
+      kept.insert(name);
+    }
   }
 
   auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, s.options());
@@ -218,8 +274,8 @@ TEST(InstallUpdate, ClearsWhatKilledRunsLeftBehind) {
   EXPECT_EQ(s.program(), "new");
   EXPECT_EQ(test::names_in(s.tmp), kept);
   EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
-  EXPECT_EQ(test::read_file(s.tmp + "/bundle-backup-keep00/current_app/Contents/MacOS/vantorel"),
-            "previous");
+  EXPECT_EQ(test::read_file(s.tmp + "/" + kept_previous + "/current_app/Contents/MacOS/vantorel"),
+            "old");
 }
 
 TEST(InstallUpdate, FallsBackToRenamesWhenTheSwapFails) {
@@ -296,6 +352,77 @@ TEST(InstallUpdate, AccessDeniedTakesTheAdministratorPath) {
     EXPECT_NE(scripts[0].find("'" + s.bundle + "'"), std::string::npos);
     EXPECT_EQ(s.program(), "old");
     EXPECT_TRUE(test::names_in(s.tmp).empty());
+  }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(InstallUpdate, NoAdministratorStepWhereAnotherAccountMayChangeTheFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other accounts";
+  constexpr gid_t kNogroup = 65534;
+  for (mode_t mode : {mode_t{0775}, mode_t{01777}}) {
+    Installed s;
+    ASSERT_EQ(::chown(s.apps.c_str(), 0, kNogroup), 0);
+    ASSERT_EQ(::chmod(s.apps.c_str(), mode), 0);
+    auto o = s.options();
+    o.ops = failing_renames(EACCES, {});
+    int asked = 0;
+    o.run_as_admin = [&asked](const std::string&) -> Expected<std::monostate> {
+      ++asked;
+      return Unexpected("the administrator was asked");
+    };
+    auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(asked, 0) << mode;
+    EXPECT_NE(r.error().find(s.apps + " may be written by accounts other than root"),
+              std::string::npos)
+        << r.error();
+    EXPECT_EQ(r.previous_left_at(), std::nullopt);
+    EXPECT_EQ(s.program(), "old");
+    EXPECT_EQ(test::names_in(s.apps), std::set<std::string>{"Vantorel.app"});
+    EXPECT_TRUE(test::names_in(s.tmp).empty());
+  }
+}
+
+TEST(InstallUpdate, PrivilegedPathTellsWhereThePreviousVersionIs) {
+  // The privileged script runs as root (these tests do) with a mv that can move
+  // nothing to the bundle's place and an exchange helper that fails.
+  const std::string kept_name = "Vantorel (previous version).app";
+  for (bool name_taken : {false, true}) {
+    Installed s;
+    if (name_taken) test::write_file(s.apps + "/" + kept_name, "taken");
+    test::write_file(s.t / "bin/mv",
+                     "#!/bin/sh\nfor last; do :; done\n[ \"$last\" = " + sh_quote(s.bundle) +
+                         " ] && exit 1\nexec /bin/mv \"$@\"\n",
+                     0755);
+    test::write_file(s.t / "helper", "#!/bin/sh\necho failed\n", 0755);
+    auto o = s.options();
+    o.ops = failing_renames(EPERM, {});
+    o.exchange_helper = s.t / "helper";
+    const std::string path = s.t / "bin";
+    o.run_as_admin = [&path](const std::string& script) -> Expected<std::monostate> {
+      auto status =
+          run_and_wait({"/bin/sh", "-c", "PATH=" + sh_quote(path) + ":\"$PATH\"\n" + script},
+                       Streams::kInherited);
+      if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return std::monostate{};
+      return Unexpected("the privileged replacement failed");
+    };
+    auto r = install_update(test::bundle_archive("V.app", "new"), s.exe, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(test::exists(s.bundle));
+    ASSERT_TRUE(r.previous_left_at().has_value()) << r.error();
+    const std::string& at = *r.previous_left_at();
+    if (name_taken) {
+      EXPECT_EQ(at.rfind(s.apps + "/.bundle-stage-", 0), 0u) << at;
+    } else {
+      EXPECT_EQ(at, s.apps + "/" + kept_name);
+    }
+    EXPECT_EQ(test::read_file(at + "/Contents/MacOS/vantorel"), "old") << at;
+    EXPECT_NE(r.error().find("left at " + at), std::string::npos) << r.error();
   }
 }
 

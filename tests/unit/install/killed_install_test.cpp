@@ -128,5 +128,52 @@ TEST(KilledInstall, AtAnyMomentTheBundleStillStarts) {
   EXPECT_GT(killed, 0) << "no install was killed before it ended";
 }
 
+TEST(KilledInstall, TheNextInstallRemovesWhatItLeftAndNothingOfTheUsers) {
+  // The user's own folders whose names merely look like an install's.
+  const std::vector<std::string> users = {"bundle-backup-mine", "bundle-download-notes",
+                                          "bundle-unpack-photos"};
+  for (bool beside_the_bundle : {false, true}) {
+    Bundle b;
+    auto o = b.options();
+    // A temporary folder never on the bundle's file system: the install works beside the bundle.
+    if (beside_the_bundle) o.temp_dir = "/proc";
+    const std::string place = beside_the_bundle ? b.apps : b.tmp;
+    test::TempDir outside;
+    test::write_file(outside / "keep.txt", "outside");
+    for (const auto& name : users) {
+      test::write_file(place + "/" + name + "/notes.txt", "mine");
+      std::filesystem::create_directory_symlink(outside.path(), place + "/" + name + "/link");
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      o.ops.exchange = [](const std::string&, const std::string&) {
+        ::raise(SIGKILL);
+        return 0;
+      };
+      (void)install_update(test::bundle_archive("V.app", kNewProgram), b.exe, o);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the install was not killed";
+    std::set<std::string> want(users.begin(), users.end());
+    if (beside_the_bundle) want.insert("Vantorel.app");
+    std::set<std::string> left;
+    for (const auto& name : test::names_in(place))
+      if (!want.contains(name)) left.insert(name);
+    ASSERT_FALSE(left.empty()) << "the killed install left nothing behind";
+
+    auto r = install_update(test::bundle_archive("V.app", kNewProgram), b.exe, o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(b.run(), "new\n");
+    EXPECT_EQ(test::names_in(place), want) << place;
+    for (const auto& name : users) {
+      EXPECT_EQ(test::read_file(place + "/" + name + "/notes.txt"), "mine") << name;
+      EXPECT_TRUE(std::filesystem::is_symlink(place + "/" + name + "/link")) << name;
+    }
+    EXPECT_EQ(test::read_file(outside / "keep.txt"), "outside");
+  }
+}
+
 }  // namespace
 }  // namespace vt

@@ -46,7 +46,7 @@ TEST(Download, FetchesAndVerifiesTheArchive) {
   };
 
   test::TempDir tmp;
-  const DownloadOptions into_tmp{.temp_dir = tmp.path()};
+  const DownloadOptions into_tmp{.folders = {tmp.path()}};
   for (const char* path : {"/good.tar.gz", "/moved"}) {
     std::string kept_at;
     {
@@ -121,7 +121,7 @@ TEST(Download, EndlessBodyStopsAtTheCapWithFlatMemory) {
   const std::string downloads = tmp / "downloads";
   std::filesystem::create_directories(downloads);
   auto [peak_kib, code] = peak_memory_of([&] {
-    auto r = download_update(u, key, {.temp_dir = downloads, .max_bytes = kCap});
+    auto r = download_update(u, key, {.folders = {downloads}, .max_bytes = kCap});
     test::write_file(error_file, r.ok() ? "" : r.error());
     return r.ok() ? 0 : 1;
   });

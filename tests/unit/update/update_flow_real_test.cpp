@@ -3,7 +3,10 @@
 // server stop and the restart are recorded instead of performed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,65 @@ TEST(UpdateFlowWithFacility, ReplacesTheBundleOnlyWithAVerifiedArchive) {
         << c.name;
     EXPECT_EQ(test::read_file(bundle + "/Contents/MacOS/vantorel"), c.program_after) << c.name;
   }
+}
+
+TEST(UpdateFlowWithFacility, DownloadsOntoTheBundlesFileSystem) {
+  // A temporary folder on another file system (a tmpfs is memory): the archive
+  // goes where the install unpacks it, beside the bundle.
+  test::TempDir dir;
+  std::string other_fs = "/dev/shm/vt-test-XXXXXX";
+  struct stat shm_st {
+  }, dir_st{};
+  if (::stat("/dev/shm", &shm_st) != 0 || ::stat(dir.path().c_str(), &dir_st) != 0 ||
+      shm_st.st_dev == dir_st.st_dev)
+    GTEST_SKIP() << "/dev/shm is missing or on the test folder's file system";
+  ASSERT_NE(::mkdtemp(other_fs.data()), nullptr);
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() { fs::remove_all(path); }
+  } remove_other{other_fs};
+
+  test::Minisign ms;
+  const std::string key = ms.make_key("release");
+  make_bundle(dir / "release/Vantorel.app", "new program");
+  ASSERT_EQ(
+      test::run({"tar", "-C", dir / "release", "-czf", dir / "release.tar.gz", "Vantorel.app"}), 0);
+  test::EndpointServer files(
+      json{{"/release.tar.gz", {{"status", 200}, {"file", dir / "release.tar.gz"}}}});
+  const json manifest = {
+      {"version", "0.2.1"},
+      {"platforms",
+       {{"linux-x86_64-app",
+         {{"url", files.url("/release.tar.gz")},
+          {"signature",
+           ms.sign("release", test::read_file(dir / "release.tar.gz"), "version:0.2.1")}}}}}};
+  test::EndpointServer endpoint(json{{"/latest.json", {{"status", 200}, {"json", manifest}}}});
+  const json plugins = {
+      {"updater", {{"endpoints", {endpoint.url("/latest.json")}}, {"pubkey", key}}}};
+  const std::string apps = dir / "apps";
+  make_bundle(apps + "/Vantorel.app", "old program");
+
+  Recorded r;
+  UpdateHost host = recording_host(r, [&] {
+    InstallOptions options;
+    options.temp_dir = other_fs;
+    return make_updater(plugins, apps + "/Vantorel.app/Contents/MacOS/vantorel", options);
+  });
+  // Between the download and the install: where does the archive lie?
+  std::set<std::string> beside_at_stop, temp_at_stop;
+  host.stop_server = [&] {
+    beside_at_stop = test::names_in(apps);
+    temp_at_stop = test::names_in(other_fs);
+  };
+  check_for_update(host);
+  EXPECT_EQ(r.steps, (std::vector<std::string>{"stamp", "ask", "relaunch"}));
+  EXPECT_TRUE(temp_at_stop.empty()) << *temp_at_stop.begin();
+  ASSERT_EQ(beside_at_stop.size(), 2u);
+  beside_at_stop.erase("Vantorel.app");
+  EXPECT_EQ(beside_at_stop.begin()->rfind("bundle-download-", 0), 0u) << *beside_at_stop.begin();
+  EXPECT_EQ(test::read_file(apps + "/Vantorel.app/Contents/MacOS/vantorel"), "new program");
+  EXPECT_EQ(test::names_in(apps), std::set<std::string>{"Vantorel.app"});
+  EXPECT_TRUE(test::names_in(other_fs).empty());
 }
 
 TEST(UpdateFlowWithFacility, UnavailableWithoutEndpointOrExecutable) {

@@ -77,7 +77,7 @@ FlowRun run_flow(const Script& s) {
             .download_update = [&](const AvailableUpdate& u) -> Expected<DownloadedArchive> {
               r.steps.push_back("download " + u.version);
               if (!s.download_ok) return Unexpected("signature does not match");
-              return DownloadedArchive("", archive);
+              return DownloadedArchive(archive);
             },
             .verify_signature = [&](const DownloadedArchive& a,
                                     const AvailableUpdate& u) -> Expected<Verified> {
