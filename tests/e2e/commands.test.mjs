@@ -48,7 +48,12 @@ test('the start page runs the open commands and is refused the rest', async () =
     'plugin:app|exit': err('Command plugin:app|exit not allowed by ACL'),
     'plugin:window|titel': err('Command plugin:window|titel not allowed by ACL'),
     'plugin:tray|new': err('plugin tray not found'),
-    'plugin:resources|close': err('Command close not found'),
+    'plugin:resources|close': err('command close needs a number "rid"'),
+    'plugin:resources|close 7': err('resource id 7 is not open'),
+    'plugin:webview|internal_toggle_devtools': err('the developer tools are switched off in this window'),
+    // A NUL in the key comes back with what follows it.
+    'plugin:window|ti\u0000tle': err('Command plugin:window|ti\u0000tle not allowed by ACL'),
+    'greet\u0000more': err('Command greet\u0000more not found'),
     'plugin:dialog|message': err('Command plugin:dialog|message not allowed by ACL'),
     'plugin:updater|download_and_install': err('Command plugin:updater|download_and_install not allowed by ACL'),
     greet: err('Command greet not found'),
