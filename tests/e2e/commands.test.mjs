@@ -74,6 +74,17 @@ test('a local page the window comes back to gets answers', async () => {
     JSON.stringify(lines[0]));
 });
 
+// The program leaves the developer tools off (see above); where a window allows
+// them, the start page's call opens the inspector and a second call closes it.
+test('the start page toggles the developer tools of a window that allows them', async () => {
+  requireDisplay();
+  const { lines } = await runWindowCheck(['devtools']);
+  assert.deepEqual(lines, [
+    { ok: true, value: null }, { inspector_open: true },
+    { ok: true, value: null }, { inspector_open: false },
+  ]);
+});
+
 // Every document numbers its callbacks from 1: an event reaches only the
 // document that listened, and nothing once that document is left.
 test('events reach the document that listened and no other', async () => {
