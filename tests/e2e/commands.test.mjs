@@ -49,7 +49,12 @@ test('the start page runs the open commands and is refused the rest', async () =
     'plugin:app|exit': err('Command plugin:app|exit not allowed by ACL'),
     'plugin:window|titel': err('Command plugin:window|titel not allowed by ACL'),
     'plugin:tray|new': err('plugin tray not found'),
-    'plugin:resources|close': err('Command close not found'),
+    'plugin:resources|close': err('command close needs a number "rid"'),
+    'plugin:resources|close 7': err('resource id 7 is not open'),
+    'plugin:webview|internal_toggle_devtools': err('the developer tools are switched off in this window'),
+    // A NUL in the key comes back with what follows it.
+    'plugin:window|ti\u0000tle': err('Command plugin:window|ti\u0000tle not allowed by ACL'),
+    'greet\u0000more': err('Command greet\u0000more not found'),
     'plugin:dialog|message': err('Command plugin:dialog|message not allowed by ACL'),
     'plugin:updater|download_and_install': err('Command plugin:updater|download_and_install not allowed by ACL'),
     greet: err('Command greet not found'),
@@ -68,6 +73,17 @@ test('a local page the window comes back to gets answers', async () => {
   const { url, title } = lines[0];
   assert.deepEqual({ url, title }, { url: 'vantorel://localhost', title: { ok: true, value: 'Vantorel' } },
     JSON.stringify(lines[0]));
+});
+
+// The program leaves the developer tools off (see above); where a window allows
+// them, the start page's call opens the inspector and a second call closes it.
+test('the start page toggles the developer tools of a window that allows them', async () => {
+  requireDisplay();
+  const { lines } = await runWindowCheck(['devtools']);
+  assert.deepEqual(lines, [
+    { ok: true, value: null }, { inspector_open: true },
+    { ok: true, value: null }, { inspector_open: false },
+  ]);
 });
 
 // Every document numbers its callbacks from 1: an event reaches only the

@@ -1,18 +1,7 @@
-#include <limits>
-
 #include "commands/module_commands.h"
 
 namespace vt {
 namespace {
-
-Expected<std::uint32_t> number_arg(const nlohmann::json& args, std::string_view command,
-                                   const char* name) {
-  if (!args.is_object() || !args.contains(name) || !args[name].is_number_integer() ||
-      args[name].get<std::int64_t>() < 0 ||
-      args[name].get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max())
-    return Unexpected("command " + std::string(command) + " needs a number \"" + name + "\"");
-  return static_cast<std::uint32_t>(args[name].get<std::int64_t>());
-}
 
 Expected<std::string> event_arg(const nlohmann::json& args, std::string_view command) {
   auto name = string_arg(args, command, "event");

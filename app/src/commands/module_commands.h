@@ -30,6 +30,8 @@ ModuleAnswer window_command(std::string_view command, const CallSite& site, Shel
 ModuleAnswer path_command(std::string_view command, const nlohmann::json& args, ShellAccess& shell);
 ModuleAnswer event_command(std::string_view command, const nlohmann::json& args,
                            const CallSite& site, ShellAccess& shell, EventBus& events);
+ModuleAnswer resources_command(std::string_view command, const nlohmann::json& args);
+ModuleAnswer webview_command(std::string_view command, const CallSite& site, ShellAccess& shell);
 
 /// Sends a module command to the module of that name; nothing when the module
 /// does not handle it. The module must be one of the shell's.
@@ -40,5 +42,10 @@ ModuleAnswer dispatch_module_command(std::string_view module, std::string_view c
 /// The string member `name` of the call's arguments, or an error naming it.
 Expected<std::string> string_arg(const nlohmann::json& args, std::string_view command,
                                  const char* name);
+
+/// The member `name` of the call's arguments as a number from 0 to 2^32 - 1, or an
+/// error naming it.
+Expected<std::uint32_t> number_arg(const nlohmann::json& args, std::string_view command,
+                                   const char* name);
 
 }  // namespace vt

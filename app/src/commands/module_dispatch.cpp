@@ -2,7 +2,7 @@
 
 namespace vt {
 
-// image, menu, resources and webview exist but handle none of their commands here.
+// image and menu exist but handle none of their commands here.
 ModuleAnswer dispatch_module_command(std::string_view module, std::string_view command,
                                      const nlohmann::json& args, const CallSite& site,
                                      ShellAccess& shell, EventBus& events) {
@@ -10,6 +10,8 @@ ModuleAnswer dispatch_module_command(std::string_view module, std::string_view c
   if (module == "window") return window_command(command, site, shell);
   if (module == "path") return path_command(command, args, shell);
   if (module == "event") return event_command(command, args, site, shell, events);
+  if (module == "resources") return resources_command(command, args);
+  if (module == "webview") return webview_command(command, site, shell);
   return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -63,6 +64,15 @@ Expected<std::string> string_arg(const nlohmann::json& args, std::string_view co
   if (!args.is_object() || !args.contains(name) || !args[name].is_string())
     return Unexpected("command " + std::string(command) + " needs a string \"" + name + "\"");
   return args[name].get<std::string>();
+}
+
+Expected<std::uint32_t> number_arg(const nlohmann::json& args, std::string_view command,
+                                   const char* name) {
+  if (!args.is_object() || !args.contains(name) || !args[name].is_number_integer() ||
+      args[name].get<std::int64_t>() < 0 ||
+      args[name].get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max())
+    return Unexpected("command " + std::string(command) + " needs a number \"" + name + "\"");
+  return static_cast<std::uint32_t>(args[name].get<std::int64_t>());
 }
 
 ModuleAnswer path_command(std::string_view command, const nlohmann::json& args,

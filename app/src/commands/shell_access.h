@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,9 @@ class ShellAccess {
   virtual std::optional<WindowSnapshot> window(std::string_view label) = 0;
   /// Maximizes the window, or restores it when maximized; false when there is no such window.
   virtual bool toggle_maximize(std::string_view label) = 0;
+  /// Opens the developer tools of the web view, or closes them when open; why not when
+  /// the web view has them switched off or does not exist.
+  virtual Expected<std::monostate> toggle_devtools(std::string_view label) = 0;
   /// The folder a base directory stands for, or why it cannot be had.
   virtual Expected<std::string> base_directory(BaseDirectory dir) = 0;
   /// Hands an event to callback `handler` of `document` in window `label`; nothing

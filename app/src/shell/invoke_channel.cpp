@@ -12,6 +12,7 @@
 #include "commands/invoke.h"
 #include "commands/page_script.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "shell/webext/invoke_protocol.h"
 
 namespace vt {
@@ -39,12 +40,18 @@ class InvokeChannel final : public ShellAccess {
     GVariant* params = webkit_user_message_get_parameters(message);
     if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(VT_INVOKE_MESSAGE_TYPE)))
       return false;
-    const char *invoke_key = nullptr, *command = nullptr, *args = nullptr, *url = nullptr;
+    const char *invoke_key = nullptr, *args = nullptr, *url = nullptr;
+    GVariant* key_bytes = nullptr;
     guint64 document = 0;
-    g_variant_get(params, "(&s&s&s&st)", &invoke_key, &command, &args, &url, &document);
+    g_variant_get(params, "(&s@ay&s&st)", &invoke_key, &key_bytes, &args, &url, &document);
+    gsize key_size = 0;
+    const auto* key_data =
+        static_cast<const char*>(g_variant_get_fixed_array(key_bytes, &key_size, 1));
+    std::string command(key_data != nullptr ? key_data : "", key_size);
+    g_variant_unref(key_bytes);
     // Arguments that do not parse reach the modules as no arguments at all.
     InvokeCall call{.invoke_key = invoke_key,
-                    .command_key = command,
+                    .command_key = std::move(command),
                     .args = nlohmann::json::parse(args, nullptr, false),
                     .window_label = label_,
                     .webview_label = label_,
@@ -54,12 +61,13 @@ class InvokeChannel final : public ShellAccess {
         .authority = *authority_, .key = key_, .shell = *this, .events = events_, .log = std::cerr};
     InvokeAnswer answer = handle_invoke(call, env);
     if (!answer) return false;
-    std::string text = answer->ok() ? answer->value().dump(-1, ' ', false,
-                                                           nlohmann::json::error_handler_t::replace)
-                                    : answer->error();
-    char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    GVariant* reply = g_variant_new(VT_INVOKE_REPLY_TYPE, answer->ok() ? TRUE : FALSE, valid);
-    g_free(valid);
+    // An error text keeps the key's bytes as the page sent them, NULs included.
+    const std::string text =
+        answer->ok()
+            ? answer->value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            : utf8_lossy(answer->error());
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+    GVariant* reply = g_variant_new("(b@ay)", answer->ok() ? TRUE : FALSE, bytes);
     webkit_user_message_send_reply(message, webkit_user_message_new(VT_INVOKE_REPLY, reply));
     return true;
   }
@@ -104,6 +112,20 @@ class InvokeChannel final : public ShellAccess {
     else
       gtk_window_maximize(window_);
     return true;
+  }
+
+  Expected<std::monostate> toggle_devtools(std::string_view label) override {
+    if (label != label_) return Unexpected("web view " + std::string(label) + " not found");
+    // The program leaves them off: they would also put "Inspect Element" into every
+    // page's context menu.
+    if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)))
+      return Unexpected("the developer tools are switched off in this window");
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    if (webkit_web_inspector_get_web_view(inspector) != nullptr)
+      webkit_web_inspector_close(inspector);
+    else
+      webkit_web_inspector_show(inspector);
+    return std::monostate{};
   }
 
   Expected<std::string> base_directory(BaseDirectory dir) override {

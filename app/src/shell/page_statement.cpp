@@ -50,4 +50,22 @@ std::string launch_result_statement(const Expected<std::string>& result) {
   return "window.vtFail(" + json_string_literal(result.error()) + ");";
 }
 
+std::string page_stopped_statement() {
+  return "(function () {\n"
+         "  var d = document;\n"
+         "  d.getElementById(\"star\").style.animation = \"none\";\n"
+         "  d.getElementById(\"title\").textContent = " +
+         json_string_literal(kPageStoppedTitle) +
+         ";\n"
+         "  d.getElementById(\"sub\").textContent = " +
+         json_string_literal(kPageStoppedSub) +
+         ";\n"
+         "  var err = d.getElementById(\"err\");\n"
+         "  err.hidden = false;\n"
+         "  err.textContent = " +
+         json_string_literal(kPageStoppedMessage) +
+         ";\n"
+         "})();";
+}
+
 }  // namespace vt

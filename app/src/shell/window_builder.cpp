@@ -6,10 +6,13 @@
 #include "context/assets.h"
 #include "core/identity.h"
 #include "shell/app_menu.h"
+#include "shell/context_menu.h"
 #include "shell/gpu.h"
 #include "shell/invoke_channel.h"
 #include "shell/page_dialogs.h"
+#include "shell/refused_load.h"
 #include "shell/shell_core.h"
+#include "shell/web_process_recovery.h"
 
 namespace vt {
 namespace {
@@ -184,6 +187,9 @@ Expected<WindowHandle> WindowBuilder::build() {
 
   // Only the program's own code shows dialogs.
   refuse_page_dialogs(view);
+  trim_context_menus(view);
+  keep_page_on_refused_load(view, state->hook);
+  recover_web_process(view, state->start_url);
   // The hook is in place before the first load.
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());

@@ -27,6 +27,13 @@ class FakeShell : public ShellAccess {
     main.maximized = !main.maximized;
     return true;
   }
+  Expected<std::monostate> toggle_devtools(std::string_view label) override {
+    if (label != "main" || !has_main)
+      return Unexpected("web view " + std::string(label) + " not found");
+    if (!devtools_allowed) return Unexpected("the developer tools are switched off");
+    devtools_open = !devtools_open;
+    return std::monostate{};
+  }
   Expected<std::string> base_directory(BaseDirectory dir) override {
     if (dir == BaseDirectory::Resource) return Unexpected("unknown path");
     return dir == BaseDirectory::Home ? std::string("/home/u") : std::string("/data/app");
@@ -45,6 +52,8 @@ class FakeShell : public ShellAccess {
                       .visible = true,
                       .resizable = true};
   bool has_main = true;
+  bool devtools_allowed = false;
+  bool devtools_open = false;
   std::vector<Delivery> deliveries;
 };
 

@@ -62,7 +62,12 @@ TEST_F(Invoke, ErrorTexts) {
       {"plugin:updater|install", kStartPage, "Command plugin:updater|install not allowed by ACL"},
       {"plugin:nomodule|x", kStartPage, "Command plugin:nomodule|x not allowed by ACL"},
       {"plugin:tray|new", kStartPage, "plugin tray not found"},
-      {"plugin:resources|close", kStartPage, "Command close not found"},
+      {"plugin:resources|close", kStartPage, "command close needs a number \"rid\""},
+      {"plugin:webview|internal_toggle_devtools", kStartPage,
+       "the developer tools are switched off"},
+      {"plugin:webview|internal_toggle_devtools", kServerPage,
+       "Command plugin:webview|internal_toggle_devtools not allowed by ACL"},
+      {"plugin:resources|close", kServerPage, "Command plugin:resources|close not allowed by ACL"},
       {"plugin:menu|new", kStartPage, "Command new not found"},
       {"plugin:window|activity_name", kStartPage, "Command activity_name not found"},
       {"greet", kStartPage, "Command greet not found"},
@@ -84,6 +89,59 @@ TEST_F(Invoke, ErrorTexts) {
     EXPECT_EQ(a->error(), c.error) << c.key << " from " << c.url;
   }
   EXPECT_EQ(log.str(), "");
+}
+
+// The key goes into the error text byte for byte, a NUL and what follows it included.
+TEST_F(Invoke, KeysWithANulByteComeBackWhole) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string key;
+    const char* url;
+    std::string error;
+  } cases[] = {
+      {"plugin:window|ti\0tle"s, kServerPage, "Command plugin:window|ti\0tle not allowed by ACL"s},
+      {"plugin:window|ti\0tle"s, kStartPage, "Command plugin:window|ti\0tle not allowed by ACL"s},
+      {"greet\0more"s, kStartPage, "Command greet\0more not found"s},
+      {"greet\0more"s, kServerPage, "Command greet\0more not allowed by ACL"s},
+  };
+  for (const auto& c : cases) {
+    InvokeAnswer a = call(c.key, c.url);
+    ASSERT_TRUE(a.has_value() && !a->ok()) << c.key;
+    EXPECT_EQ(a->error(), c.error);
+  }
+}
+
+// No command of the shell makes a resource, so no resource id is open.
+TEST_F(Invoke, ResourcesCloseNamesTheIdItCannotClose) {
+  struct Case {
+    nlohmann::json args;
+    const char* error;
+  } cases[] = {
+      {{{"rid", 0}}, "resource id 0 is not open"},
+      {{{"rid", 4294967295u}}, "resource id 4294967295 is not open"},
+      {{{"rid", -1}}, "command close needs a number \"rid\""},
+      {{{"rid", 4294967296u}}, "command close needs a number \"rid\""},
+      {{{"rid", "7"}}, "command close needs a number \"rid\""},
+      {nlohmann::json::object(), "command close needs a number \"rid\""},
+  };
+  for (const auto& c : cases) {
+    InvokeAnswer a = call("plugin:resources|close", kStartPage, c.args);
+    ASSERT_TRUE(a.has_value() && !a->ok()) << c.args.dump();
+    EXPECT_EQ(a->error(), c.error) << c.args.dump();
+  }
+}
+
+TEST_F(Invoke, ToggleDevtoolsActsOnTheCallingWebViewWhenItAllowsThem) {
+  EXPECT_EQ(call("plugin:webview|internal_toggle_devtools", kStartPage)->error(),
+            "the developer tools are switched off");
+  EXPECT_FALSE(shell.devtools_open);
+  shell.devtools_allowed = true;
+  ASSERT_TRUE(call("plugin:webview|internal_toggle_devtools", kStartPage)->ok());
+  EXPECT_TRUE(shell.devtools_open);
+  ASSERT_TRUE(call("plugin:webview|internal_toggle_devtools", kStartPage)->ok());
+  EXPECT_FALSE(shell.devtools_open);
+  EXPECT_FALSE(call("plugin:webview|internal_toggle_devtools", kServerPage)->ok());
+  EXPECT_FALSE(shell.devtools_open);
 }
 
 TEST_F(Invoke, WindowQueriesFromTheStartPage) {

@@ -67,18 +67,26 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     GVariant* params = webkit_user_message_get_parameters(reply);
     if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(VT_INVOKE_REPLY_TYPE))) {
       gboolean ok = FALSE;
-      const char* text = nullptr;
-      g_variant_get(params, "(b&s)", &ok, &text);
+      GVariant* bytes = nullptr;
+      g_variant_get(params, "(b@ay)", &ok, &bytes);
+      gsize size = 0;
+      const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+      const std::string text(data != nullptr ? data : "", size);
+      g_variant_unref(bytes);
+      JSCContext* ctx = jsc_value_get_context(pending->resolve);
       if (ok) {
-        JSCContext* ctx = jsc_value_get_context(pending->resolve);
-        JSCValue* value = jsc_value_new_from_json(ctx, text);
+        JSCValue* value = jsc_value_new_from_json(ctx, text.c_str());
         if (value == nullptr) value = jsc_value_new_null(ctx);
         JSCValue* r = jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
         if (r) g_object_unref(r);
         g_object_unref(value);
       } else {
-        JSCValue* r = jsc_value_function_call(pending->reject, G_TYPE_STRING, text, G_TYPE_NONE);
+        GBytes* error_bytes = g_bytes_new(text.data(), text.size());
+        JSCValue* error = jsc_value_new_string_from_bytes(ctx, error_bytes);
+        g_bytes_unref(error_bytes);
+        JSCValue* r = jsc_value_function_call(pending->reject, JSC_TYPE_VALUE, error, G_TYPE_NONE);
         if (r) g_object_unref(r);
+        g_object_unref(error);
       }
     }
     g_object_unref(reply);
@@ -86,7 +94,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   free_pending(pending);
 }
 
-void post(const char* invoke_key, const char* command, const char* args, JSCValue* resolve,
+void post(const char* invoke_key, JSCValue* command, const char* args, JSCValue* resolve,
           JSCValue* reject, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   auto doc = b->state->current_document.find(b->frame_id);
@@ -96,9 +104,12 @@ void post(const char* invoke_key, const char* command, const char* args, JSCValu
   WebKitWebPage* page = webkit_web_extension_get_page(b->state->extension, b->page_id);
   if (page == nullptr) return;
 
-  GVariant* params =
-      g_variant_new(VT_INVOKE_MESSAGE_TYPE, invoke_key ? invoke_key : "", command ? command : "",
-                    args ? args : "", b->url.c_str(), b->serial);
+  // As bytes: a C string would end at a NUL the key holds.
+  GBytes* key_bytes = jsc_value_to_string_as_bytes(command);
+  GVariant* key = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, key_bytes, TRUE);
+  g_bytes_unref(key_bytes);
+  GVariant* params = g_variant_new("(s@aysst)", invoke_key ? invoke_key : "", key, args ? args : "",
+                                   b->url.c_str(), b->serial);
   auto* pending = new Pending{static_cast<JSCValue*>(g_object_ref(resolve)),
                               static_cast<JSCValue*>(g_object_ref(reject))};
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(VT_INVOKE_MESSAGE, params),
@@ -207,8 +218,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       Document{webkit_web_page_get_id(page), frame_id, static_cast<JSCContext*>(g_object_ref(ctx))};
   auto* b = new Binding{state, webkit_web_page_get_id(page), frame_id, serial, location_href(ctx)};
   JSCValue* fn = jsc_value_new_function(ctx, VT_NATIVE_POST, G_CALLBACK(post), b, free_binding,
-                                        G_TYPE_NONE, 5, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
-                                        JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+                                        G_TYPE_NONE, 5, G_TYPE_STRING, JSC_TYPE_VALUE,
+                                        G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* global = jsc_context_get_global_object(ctx);
   jsc_value_object_define_property_data(global, VT_NATIVE_POST, JSCValuePropertyFlags{}, fn);
   g_object_unref(global);
