@@ -93,7 +93,9 @@ void on_second_instance(const ShellHandle& app, const std::vector<std::string>& 
 
 int main(int argc, char** argv) {
   using namespace vt;
-  // Taken now: an update replaces the bundle before the relaunch needs it.
+  // Taken first: an update replaces the bundle before the relaunch needs it, and
+  // the shell changes the environment for WebKit, which the server and a relaunch
+  // must not see.
   auto launch = std::make_shared<LaunchRecord>(record_launch(argc, argv));
   AppBuilder builder;
   builder.facility(std::make_unique<SingleInstanceFacility>(on_second_instance));
