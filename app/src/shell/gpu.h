@@ -5,7 +5,7 @@
 namespace vt {
 
 /// True when `folder` holds a render node (renderD*) that this process can open
-/// for reading and writing, as WebKit would; a name alone is not enough.
+/// for reading and writing; a file of that name alone is not enough.
 bool has_gpu_render_node_in(const std::string& folder);
 
 /// True when the system offers this process a GPU render node (/dev/dri/renderD*).
