@@ -8,6 +8,7 @@ import path from 'node:path';
 import { candidates, hasRenderNode } from './lib/candidates.mjs';
 import { dropPageCache, measure } from './lib/measure.mjs';
 import { report } from './lib/report.mjs';
+import { shuffled } from './lib/stats.mjs';
 
 const env = process.env;
 const list = (v, d) => (v ?? d).split(',').filter(Boolean);
@@ -46,14 +47,15 @@ function brief(x) {
     (x.idle ? `, idle ${x.idle.ms.toFixed(2)} ms` : '');
 }
 
-/// Rounds of every candidate, each round starting with another one, so no one
-/// always goes first.
+/// Rounds of every candidate, each round in an order of its own drawn at
+/// random, so that no candidate keeps a place (first after a pause, right
+/// after a heavy one).
 async function interleaved(count, first, label, extra) {
   const out = [];
   for (let r = first; r < count; r++) {
-    const k = ((r % names.length) + names.length) % names.length;
-    const order = [...names.slice(k), ...names.slice(0, k)];
-    const round = {};
+    const order = shuffled(names);
+    process.stderr.write(`${label(r)}: order ${order.join(' ')}\n`);
+    const round = { order };
     for (const n of order) {
       round[n] = await measure(n, { ...opts, ...extra, round: r });
       process.stderr.write(`${label(r)}: ${n}: ${brief(round[n])}\n`);
@@ -86,7 +88,8 @@ if (opts.chromiumProfile) fs.rmSync(opts.chromiumProfile, { recursive: true, for
 
 const avg = (l) => l.map((x) => x.toFixed(1)).join(' ');
 const header =
-  `${opts.rounds} rounds after ${opts.warmup} warm-up, candidates interleaved; ` +
+  `${opts.rounds} rounds after ${opts.warmup} warm-up, candidates interleaved in a random order each round; ` +
+  `display ${env.DISPLAY}${env.VT_BENCH_OWN_DISPLAY ? ' (its own Xvfb)' : ' (the caller\'s)'}; ` +
   `load average before ${avg(loadBefore)}, after ${avg(loadAfter)}` +
   (coldRounds.length ? `, after the cold rounds ${avg(loadCold)}` : '') +
   `; nproc ${os.cpus().length}; GPU render node: ${hasRenderNode() ? 'yes' : 'no'}.\n\n`;

@@ -2,7 +2,8 @@
 # Benchmarks: Vantorel beside the least WebKitGTK program and Debian's
 # chromium --app, in interleaved rounds on one machine; the guard's decision
 # with Google Benchmark. Prints the figures and writes bench/RESULTS.md.
-# Never part of the tests. Settings (environment): ROUNDS=15 WARMUP=1
+# Never part of the tests. Runs on the caller's DISPLAY when one is set, else on
+# an Xvfb of its own. Settings (environment): ROUNDS=15 WARMUP=1
 # IDLE_SECONDS=10 SETTLE_MS=1000 HANDOVERS=5
 # CANDIDATES=vantorel,reference-nocomp,reference,chromium (also vantorel-nocomp;
 # -nocomp: WebKit without accelerated compositing; Vantorel is judged against the
@@ -51,13 +52,22 @@ fi
 out="$build/bench"
 mkdir -p "$out"
 
-# A display of our own, so no one else's windows share it.
-display=":$((400 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The caller's display when one is given; else one of our own, so no one
+# else's windows share it.
+if [ -n "${DISPLAY:-}" ]; then
+  if ! xdpyinfo >/dev/null 2>&1; then
+    echo "bench: the display $DISPLAY does not answer" >&2
+    exit 1
+  fi
+  echo "measuring on the caller's display $DISPLAY"
+else
+  display=":$((400 + RANDOM % 400))"
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  export DISPLAY=$display VT_BENCH_OWN_DISPLAY=1
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
 
 "$build/bench_guard" --benchmark_min_time=0.2 --benchmark_out="$out/guard.json" \
   --benchmark_out_format=json >&2

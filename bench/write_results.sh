@@ -50,6 +50,14 @@ How each figure is taken:
   down for about 20 s after start-up, in the reference as well); web processes are not
   counted. "Main and unnamed threads" are where the program's own code runs; the helper
   threads of GLib and WebKit carry names (PressureMonitor, gmain, ...).
+- Rounds: every candidate once per round, in an order drawn at random for each round. Goals
+  are judged on the median of the per-round figures (a ratio or a difference to the judged
+  reference in the same round); beside each median stands its 95% percentile bootstrap
+  interval (10,000 resamples of the rounds, fixed seed). A goal counts as met only when the
+  upper end of that interval meets it too; where only the median does, the report says
+  "not shown".
+- Load: the load average before and after the rounds is in the first line below; a busy
+  machine widens the intervals.
 - Guard: \`bench_guard\` (Google Benchmark), both the decision on a parsed URL and what the
   navigation hook runs (parse, then decide); allocations counted by a replaced operator new.
 

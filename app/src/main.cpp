@@ -93,7 +93,9 @@ void on_second_instance(const ShellHandle& app, const std::vector<std::string>& 
 
 int main(int argc, char** argv) {
   using namespace vt;
-  // Taken now: an update replaces the bundle before the relaunch needs it.
+  // Taken first: an update replaces the bundle before the relaunch needs it, and
+  // the shell changes the environment for WebKit, which the server and a relaunch
+  // must not see.
   auto launch = std::make_shared<LaunchRecord>(record_launch(argc, argv));
   // Opened now for the same reason: the check loads this file, not what lies at its path then.
   auto update_module =

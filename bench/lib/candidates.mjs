@@ -78,11 +78,21 @@ async function startFixture(dir, events) {
 /// Whether this machine has a GPU render node: without one Vantorel turns
 /// WebKit's compositing off, and so must the reference it is judged against.
 export function hasRenderNode() {
+  let names;
   try {
-    return fs.readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
+    names = fs.readdirSync('/dev/dri');
   } catch {
     return false;
   }
+  // As the program judges it: a node counts only when it opens.
+  return names.filter((n) => n.startsWith('renderD')).some((n) => {
+    try {
+      fs.closeSync(fs.openSync(`/dev/dri/${n}`, fs.constants.O_RDWR));
+      return true;
+    } catch {
+      return false;
+    }
+  });
 }
 
 /// The reference a Vantorel candidate is judged against: the bare program with

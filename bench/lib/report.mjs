@@ -2,7 +2,7 @@
 import fs from 'node:fs';
 
 import { judgedReference } from './candidates.mjs';
-import { fmt, summary, table } from './stats.mjs';
+import { fmt, medianInterval, summary, table } from './stats.mjs';
 
 /// The readiness pacing the program must keep: its first probe comes 250 ms
 /// after the spawn.
@@ -21,6 +21,31 @@ function perRound(rounds, a, b, f) {
 
 const signed = (x, digits = 1) => `${x >= 0 ? '+' : ''}${x.toFixed(digits)}`;
 const tag = (ok) => (ok ? 'met' : 'MISSED');
+export const NOT_SHOWN = 'not shown';
+
+/// "low–high", the 95% bootstrap interval of the median of `values`, or "n/a".
+function intervalCell(values, digits) {
+  const ci = medianInterval(values);
+  return ci ? `${ci.low.toFixed(digits)}–${ci.high.toFixed(digits)}` : 'n/a';
+}
+
+/// A goal on the median of `values`: met only when the upper end of the median's
+/// 95% bootstrap interval meets it too; "not shown" when only the median does.
+function judged(values, meets) {
+  const v = summary(values);
+  if (!v) return null;
+  const ci = medianInterval(values);
+  let verdict = tag(meets(v.median));
+  if (verdict === 'met' && !(ci && meets(ci.high))) verdict = NOT_SHOWN;
+  return { ...v, ci, verdict };
+}
+
+/// The measured text of a judged goal: the median and its interval.
+function measuredText(j, digits, unit = '') {
+  const f = (x) => (unit ? signed(x, digits) : x.toFixed(digits));
+  return `${f(j.median)}${unit}` +
+    (j.ci ? ` [95% interval ${f(j.ci.low)}–${f(j.ci.high)}${unit}]` : ' [no interval]');
+}
 
 /// The program's own goals (not another build's), met and missed, as lists.
 function plainWords(goals) {
@@ -29,7 +54,11 @@ function plainWords(goals) {
     .map(([goal, measured]) => `- ${goal.replace(/^vantorel: /, '')}: ${measured}`);
   const met = list('met');
   const missed = list('MISSED');
-  return `In plain words, the program meets ${met.length} of its goals:\n\n${met.join('\n')}\n\n` +
+  const unshown = list(NOT_SHOWN);
+  return `In plain words, the program meets ${met.length} of its goals ` +
+    '(a goal counts as met only when the upper end of its 95% interval meets it too):' +
+    `\n\n${met.join('\n')}\n\n` +
+    (unshown.length ? `does not show ${unshown.length} (the median meets the goal, the interval's upper end does not):\n\n${unshown.join('\n')}\n\n` : '') +
     (missed.length ? `and misses ${missed.length}:\n\n${missed.join('\n')}\n` : 'and misses none.\n');
 }
 
@@ -112,9 +141,15 @@ export function report(rounds, names, opts) {
   const goals = [];
   const pair = (a, b, label, f, digits = 2) => {
     if (!has(a) || !has(b)) return null;
-    const v = summary(perRound(rounds, a, b, f));
-    ratios.push([label, fmt(v, digits)]);
-    return v;
+    const values = perRound(rounds, a, b, f);
+    const v = summary(values);
+    ratios.push([label, fmt(v, digits), intervalCell(values, digits)]);
+    return v && { ...v, values };
+  };
+  // Goals on per-round figures: met only when the interval's upper end meets them too.
+  const goal = (label, values, meets, text) => {
+    const j = judged(values, meets);
+    if (j) goals.push([label, text(j), j.verdict]);
   };
   const mb = (kb) => (kb === null ? NaN : kb / MB);
   for (const v of vantorels) {
@@ -127,7 +162,7 @@ export function report(rounds, names, opts) {
       (x, y) => x.spawn - y.shown, 0);
     pair(v, ref, `${v} − ${ref}: main entered, ms`, (x, y) => x.main - y.main, 0);
     pair(v, ref, `${v} − ${ref}: GTK ready, ms`, (x, y) => x.gtk - y.gtk, 0);
-    pair(v, ref, `${v} − ${ref}: window shown, ms`, (x, y) => x.shown - y.shown, 0);
+    const shownLag = pair(v, ref, `${v} − ${ref}: window shown, ms`, (x, y) => x.shown - y.shown, 0);
     pair(v, 'chromium', `${v} / chromium: server page`, (x, y) => x.serverPage / y.serverPage);
     const fpExtra = pair(v, ref, `${v} − ${ref}: footprint MB`,
       (x, y) => mb(x.footprintKb) - mb(y.footprintKb), 1);
@@ -141,45 +176,50 @@ export function report(rounds, names, opts) {
     pair(v, 'chromium', `${v} / chromium: PSS (not judged)`, (x, y) => x.pssKb / y.pssKb);
 
     if (plain)
-      goals.push([`${v}: server page ≤ 1.10 × ${ref}`, plain.median.toFixed(2),
-        tag(plain.median <= 1.1)]);
+      goal(`${v}: server page ≤ 1.00 × ${ref} (median of the per-round ratio)`, plain.values, (x) => x <= 1.0,
+        (j) => measuredText(j, 2));
+    if (shownLag)
+      goal(`${v}: window shown ≤ ${ref}'s + 10 ms`, shownLag.values, (x) => x <= 10,
+        (j) => measuredText(j, 0, ' ms'));
+    if (plain)
+      goal(`${v}: server page ≤ 1.10 × ${ref}`, plain.values, (x) => x <= 1.1,
+        (j) => measuredText(j, 2));
     if (allowed && plain)
-      goals.push([`${v}: server page ≤ 1.05 × (${ref} + ${kPacingMs} ms)`,
-        `${allowed.median.toFixed(2)} (plain ratio ${plain.median.toFixed(2)})`,
-        tag(allowed.median <= 1.05)]);
+      goal(`${v}: server page ≤ 1.05 × (${ref} + ${kPacingMs} ms)`, allowed.values, (x) => x <= 1.05,
+        (j) => `${measuredText(j, 2)} (plain ratio ${plain.median.toFixed(2)})`);
     if (spawnLead)
-      goals.push([`${v}: Node spawned no later than ${ref}'s window is shown`,
-        `${signed(spawnLead.median, 0)} ms (spawn ${fmt(s(v, (x) => x.spawn))}, ` +
-        `shown ${fmt(s(ref, (x) => x.shown))})`, tag(spawnLead.median <= 0)]);
+      goal(`${v}: Node spawned no later than ${ref}'s window is shown`, spawnLead.values,
+        (x) => x <= 0, (j) => `${measuredText(j, 0, ' ms')} (spawn ${fmt(s(v, (x) => x.spawn))}, ` +
+          `shown ${fmt(s(ref, (x) => x.shown))})`);
     if (fpExtra)
-      goals.push([`${v}: footprint ≤ ${ref} + 5 MB`, `${signed(fpExtra.median)} MB`,
-        tag(fpExtra.median <= 5)]);
+      goal(`${v}: footprint ≤ ${ref} + 5 MB`, fpExtra.values, (x) => x <= 5,
+        (j) => measuredText(j, 1, ' MB'));
     if (anonExtra)
-      goals.push([`${v}: anonymous memory ≤ ${ref} + 10 MB`, `${signed(anonExtra.median)} MB`,
-        tag(anonExtra.median <= 10)]);
+      goal(`${v}: anonymous memory ≤ ${ref} + 10 MB`, anonExtra.values, (x) => x <= 10,
+        (j) => measuredText(j, 1, ' MB'));
     if (fpChromium)
-      goals.push([`${v}: footprint ≤ 0.6 × chromium`, fpChromium.median.toFixed(2),
-        tag(fpChromium.median <= 0.6)]);
+      goal(`${v}: footprint ≤ 0.6 × chromium`, fpChromium.values, (x) => x <= 0.6,
+        (j) => measuredText(j, 2));
     if (anonChromium)
-      goals.push([`${v}: anonymous memory ≤ 0.6 × chromium`, anonChromium.median.toFixed(2),
-        tag(anonChromium.median <= 0.6)]);
-    const exit = s(v, (x) => x.exit);
-    if (exit)
-      goals.push([`${v}: exit < 100 ms`, `${exit.median.toFixed(1)} ms (max ${exit.max.toFixed(1)})`,
-        tag(exit.median < 100)]);
+      goal(`${v}: anonymous memory ≤ 0.6 × chromium`, anonChromium.values, (x) => x <= 0.6,
+        (j) => measuredText(j, 2));
+    const exitValues = col(rounds, v, (x) => x.exit);
+    goal(`${v}: exit < 100 ms`, exitValues, (x) => x < 100,
+      (j) => `${measuredText(j, 1)} ms (max ${j.max.toFixed(1)})`);
   }
   out.push('\n### Ratios and differences, round by round (median (min–max))\n');
   out.push('Each Vantorel candidate is judged against the bare program with the same compositing ' +
     'setting that Vantorel has on this machine.\n');
-  out.push(table(['ratio', 'value'], ratios));
+  out.push(table(['ratio', 'value', '95% interval of the median (bootstrap)'], ratios));
 
   out.push('\n### 4. Second launch until it has exited 0 (hyperfine, every run of every round)\n');
   const handRows = [];
   for (const v of vantorels) {
-    const hand = summary(col(rounds, v, (x) => x.handOver || []).flat());
+    const handValues = col(rounds, v, (x) => x.handOver || []).flat();
+    const hand = summary(handValues);
     if (!hand) continue;
     handRows.push([`${v}, handing over to the running copy`, fmt(hand, 1), String(hand.n)]);
-    goals.push([`${v}: second launch < 50 ms`, `${hand.median.toFixed(1)} ms`, tag(hand.median < 50)]);
+    goal(`${v}: second launch < 50 ms`, handValues, (x) => x < 50, (j) => `${measuredText(j, 1)} ms`);
   }
   const floor = summary(vantorels.flatMap((v) => col(rounds, v, (x) => x.execFloor || []).flat()));
   handRows.push(['bench_exec_floor: links WebKitGTK, returns at once', fmt(floor, 1),
@@ -200,20 +240,20 @@ export function report(rounds, names, opts) {
   for (const n of opts.idle.filter((x) => x.startsWith('vantorel') && has(x))) {
     const ref = judgedReference(n);
     const w = s(n, (x) => x.idle?.wakeups);
-    const ms = s(n, (x) => x.idle?.ms);
-    if (w && ms)
-      goals.push([`${n}: no CPU while idle (whole UI process, library threads included)`,
-        `${ms.median.toFixed(2)} ms, ${w.median} wakeups`,
-        tag(ms.median === 0 && w.median === 0)]);
-    const own = s(n, (x) => x.idle?.ownWakeups);
-    if (own)
-      goals.push([`${n}: no wakeups while idle on the main and unnamed threads (its own code)`,
-        `${own.median} (max ${own.max})`, tag(own.median === 0)]);
+    const msValues = col(rounds, n, (x) => x.idle?.ms).filter((x) => x !== undefined);
+    if (w)
+      goal(`${n}: no CPU while idle (whole UI process, library threads included)`, msValues,
+        (x) => x === 0 && w.median === 0, (j) => `${measuredText(j, 2)} ms, ${w.median} wakeups`);
+    const ownValues = col(rounds, n, (x) => x.idle?.ownWakeups).filter((x) => x !== undefined);
+    goal(`${n}: no wakeups while idle on the main and unnamed threads (its own code)`, ownValues,
+      (x) => x === 0, (j) => `${measuredText(j, 0)} (max ${j.max})`);
     const rown = s(ref, (x) => x.idle?.ownWakeups);
-    if (own && rown)
-      goals.push([`${n}: idle wakeups of main and unnamed threads not above ${ref}'s ` +
-        '(what GTK and WebKit do by themselves)',
-        `${own.median} vs ${rown.median}`, tag(own.median <= rown.median)]);
+    // Idle is sampled in the same rounds for both, so the difference is per round.
+    const ownLead = perRound(rounds, n, ref, (x, y) => x.idle?.ownWakeups - y.idle?.ownWakeups);
+    if (rown)
+      goal(`${n}: idle wakeups of main and unnamed threads not above ${ref}'s ` +
+        '(what GTK and WebKit do by themselves)', ownLead, (x) => x <= 0,
+        (j) => `${measuredText(j, 0)} per round (${s(n, (x) => x.idle?.ownWakeups).median} vs ${rown.median})`);
   }
 
   if (has('vantorel') && has('vantorel-base')) {
@@ -280,7 +320,9 @@ export function report(rounds, names, opts) {
       .map((n) => [n, last[n].parts, last[n].exitOrder])));
 
   out.push('\n### Goals\n');
-  out.push(table(['goal', 'measured (median)', ''], goals));
+  out.push('A goal counts as met only when the upper end of the 95% bootstrap interval of its ' +
+    'median (round by round) meets it too; "not shown" where only the median does.\n');
+  out.push(table(['goal', 'measured: median [95% interval]', ''], goals));
   out.push('\n' + plainWords(goals));
   return out.join('\n') + '\n';
 }

@@ -12,11 +12,21 @@ import {
 const VARIABLE = 'WEBKIT_DISABLE_COMPOSITING_MODE';
 
 function hasRenderNode() {
+  let names;
   try {
-    return fs.readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
+    names = fs.readdirSync('/dev/dri');
   } catch {
     return false;
   }
+  // As the program judges it: a node counts only when it opens.
+  return names.filter((n) => n.startsWith('renderD')).some((n) => {
+    try {
+      fs.closeSync(fs.openSync(`/dev/dri/${n}`, fs.constants.O_RDWR));
+      return true;
+    } catch {
+      return false;
+    }
+  });
 }
 
 /** The environment of each web process of `pid`, as maps. */

@@ -7,8 +7,8 @@
 
 namespace vt {
 
-Relaunched relaunch_from(const std::string& recorded_exe_path,
-                         const std::vector<std::string>& args) {
+Relaunched relaunch_from(const std::string& recorded_exe_path, const std::vector<std::string>& args,
+                         const Environment& environment) {
   if (recorded_exe_path.empty()) return Relaunched::kNothing;
   const auto folder = parent_path(recorded_exe_path);
   if (folder) {
@@ -19,14 +19,14 @@ Relaunched relaunch_from(const std::string& recorded_exe_path,
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         // A failed start is not retried another way: the process ends with 0 regardless.
-        (void)start_detached(program, argv, Streams::kNullDevice);
+        (void)start_detached(program, argv, Streams::kNullDevice, environment);
         return Relaunched::kBundleExecutable;
       }
     }
   }
   std::vector<std::string> argv{recorded_exe_path};
   argv.insert(argv.end(), args.begin(), args.end());
-  (void)start_detached(recorded_exe_path, argv, Streams::kInherited);
+  (void)start_detached(recorded_exe_path, argv, Streams::kInherited, environment);
   return Relaunched::kRecordedExecutable;
 }
 

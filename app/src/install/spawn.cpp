@@ -31,8 +31,9 @@ class FileActions {
   bool ok_ = false;
 };
 
+/// Starts the program with `env`, or this process's environment when there is none.
 Expected<pid_t> spawn(const std::string& path, const std::vector<std::string>& argv,
-                      Streams streams, bool search_path) {
+                      Streams streams, bool search_path, Environment* env) {
   if (argv.empty()) return Unexpected("no program to start");
   FileActions fa;
   if (!fa.ok()) return Unexpected("cannot prepare to start " + path);
@@ -48,10 +49,12 @@ Expected<pid_t> spawn(const std::string& path, const std::vector<std::string>& a
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  if (env != nullptr) envp = environment_pointers(*env);
+  char* const* e = env != nullptr ? envp.data() : environ;
   pid_t pid = -1;
-  int err = search_path
-                ? ::posix_spawnp(&pid, path.c_str(), fa.get(), nullptr, args.data(), environ)
-                : ::posix_spawn(&pid, path.c_str(), fa.get(), nullptr, args.data(), environ);
+  int err = search_path ? ::posix_spawnp(&pid, path.c_str(), fa.get(), nullptr, args.data(), e)
+                        : ::posix_spawn(&pid, path.c_str(), fa.get(), nullptr, args.data(), e);
   if (err != 0) return Unexpected("cannot start " + path + ": " + io_error_text(err));
   return pid;
 }
@@ -60,7 +63,7 @@ Expected<pid_t> spawn(const std::string& path, const std::vector<std::string>& a
 
 Expected<int> run_and_wait(const std::vector<std::string>& argv, Streams streams) {
   if (argv.empty()) return Unexpected("no program to start");
-  auto pid = spawn(argv[0], argv, streams, true);
+  auto pid = spawn(argv[0], argv, streams, true, nullptr);
   if (!pid) return Unexpected(pid.error());
   int status = 0;
   while (::waitpid(*pid, &status, 0) < 0) {
@@ -71,8 +74,8 @@ Expected<int> run_and_wait(const std::vector<std::string>& argv, Streams streams
 }
 
 Expected<pid_t> start_detached(const std::string& path, const std::vector<std::string>& argv,
-                               Streams streams) {
-  return spawn(path, argv, streams, false);
+                               Streams streams, Environment env) {
+  return spawn(path, argv, streams, false, &env);
 }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/environment.h"
 #include "core/expected.h"
 
 namespace vt {
@@ -14,9 +15,9 @@ enum class Streams { kInherited, kNullDevice };
 /// for it and gives its wait status, or why it could not be started.
 Expected<int> run_and_wait(const std::vector<std::string>& argv, Streams streams);
 
-/// Starts the program at `path` with `argv` and does not wait for it; its pid, or
-/// why it could not be started.
+/// Starts the program at `path` with `argv` and the environment `env` and does not
+/// wait for it; its pid, or why it could not be started.
 Expected<pid_t> start_detached(const std::string& path, const std::vector<std::string>& argv,
-                               Streams streams);
+                               Streams streams, Environment env);
 
 }  // namespace vt

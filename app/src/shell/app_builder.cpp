@@ -142,7 +142,7 @@ void App::run(RunEventCallback on_event) {
                      r.error().c_str());
         end_process(kStopStatus);
       }
-      detail::open_held_windows(*core);
+      detail::open_held_windows(core);
     }
     core->on_event(RunEvent::kReady);
   });

@@ -1,21 +1,30 @@
 #include "shell/gpu.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "core/paths.h"
+#include "core/unique_fd.h"
+
 namespace vt {
 
-bool has_gpu_render_node() {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/dev/dri"), ::closedir);
+bool has_gpu_render_node_in(const std::string& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return false;
   while (const dirent* entry = ::readdir(dir.get())) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0) return true;
+    if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+    // A node left in place without access (a container, a missing driver) is no GPU.
+    UniqueFd node(::open(join_path(folder, entry->d_name).c_str(), O_RDWR | O_CLOEXEC));
+    if (node.valid()) return true;
   }
   return false;
 }
+
+bool has_gpu_render_node() { return has_gpu_render_node_in("/dev/dri"); }
 
 void turn_compositing_off_without_gpu() {
   if (has_gpu_render_node()) return;

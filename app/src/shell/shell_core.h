@@ -35,6 +35,8 @@ struct WindowState {
   std::vector<std::string> held;
   /// The address of the window's first page.
   std::string start_url;
+  /// Where the default menu bar goes when the window opens, for window "main".
+  GtkBox* menu_box = nullptr;
 };
 
 /// Exit code the loop ends with while a restart is pending.
@@ -80,7 +82,7 @@ struct ShellCore {
 
 /// Main thread: loads and shows the windows built while the setup hook ran that are
 /// still open.
-void open_held_windows(ShellCore& core);
+void open_held_windows(const std::shared_ptr<ShellCore>& core);
 
 /// Main thread: evaluates a statement now, or holds it until the first page has loaded.
 void eval_in_window(WindowState& w, const std::string& script);

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "shell/shell_core.h"
 #include "supervisor/server_state.h"
+#include "update/launch_record.h"
 
 namespace vt {
 namespace {
@@ -76,6 +77,10 @@ Expected<std::string> ShellHandle::app_local_data_dir() const {
 Expected<std::string> ShellHandle::resource_dir() const { return resource_dir_for_exe(); }
 
 Server& ShellHandle::server() const { return state<Server>(); }
+
+const Environment& ShellHandle::start_environment() const {
+  return state<LaunchRecord>().environment;
+}
 
 void* ShellHandle::state_of(std::type_index type, const char* name) const {
   auto it = core_->states.find(type);

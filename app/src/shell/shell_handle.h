@@ -49,6 +49,7 @@ class ShellHandle final : public AppHandle {
   Expected<std::string> app_local_data_dir() const override;
   Expected<std::string> resource_dir() const override;
   Server& server() const override;
+  const Environment& start_environment() const override;
 
   /// The shared state registered for T; ends the process when none was (an internal fault).
   template <typename T>

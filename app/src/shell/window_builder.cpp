@@ -96,8 +96,14 @@ void free_destroy_data(gpointer data, GClosure*) { delete static_cast<DestroyDat
 
 int logical(double v) { return static_cast<int>(std::lround(v)); }
 
-void open_window(detail::WindowState& w) {
+void open_window(const std::shared_ptr<detail::ShellCore>& core, detail::WindowState& w) {
+  // The load first: the web process's start is the longest step before the first
+  // page, and building the menu bar needs none of it.
   webkit_web_view_load_uri(w.view, w.start_url.c_str());
+  if (w.menu_box != nullptr) {
+    detail::attach_app_menu(core, w, w.menu_box);
+    w.menu_box = nullptr;
+  }
   gtk_widget_show_all(w.window);
 }
 
@@ -105,11 +111,11 @@ void open_window(detail::WindowState& w) {
 
 namespace detail {
 
-void open_held_windows(ShellCore& core) {
+void open_held_windows(const std::shared_ptr<ShellCore>& core) {
   std::vector<std::string> labels;
-  labels.swap(core.held_open);
+  labels.swap(core->held_open);
   for (const auto& label : labels)
-    if (WindowState* w = core.find_window(label)) open_window(*w);
+    if (WindowState* w = core->find_window(label)) open_window(core, *w);
 }
 
 void eval_in_window(WindowState& w, const std::string& script) {
@@ -181,7 +187,8 @@ Expected<WindowHandle> WindowBuilder::build() {
   state->view = view;
   state->start_url = embedded_page_url(asset_path_);
   if (label_ == kMainWindowLabel) {
-    detail::attach_app_menu(core, *state, GTK_BOX(box));
+    // Built when the window opens, after its load has begun.
+    state->menu_box = GTK_BOX(box);
     attach_invoke_channel(core->context.command_authority, GTK_WINDOW(window), view, label_);
   }
 
@@ -204,11 +211,12 @@ Expected<WindowHandle> WindowBuilder::build() {
   }
   // Starting the web process and mapping the window are the costly part; during the
   // setup hook they wait until the hook has started its work, so the server launch
-  // runs alongside them. Until then no other code runs on the main thread.
+  // runs alongside them (started after the load, the server's first readiness probe
+  // came too early on a busy machine). Until then no other code runs on the main thread.
   if (core->holding_open)
     core->held_open.push_back(label_);
   else
-    open_window(w);
+    open_window(core, w);
   return WindowHandle(core, label_);
 }
 

@@ -6,12 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "core/io_error.h"
 #include "core/paths.h"
-
-extern char** environ;
 
 namespace vt {
 namespace {
@@ -58,20 +55,6 @@ std::string current_dir() {
 
 }  // namespace
 
-std::vector<std::string> child_environment(
-    const std::vector<std::pair<std::string, std::string>>& overrides) {
-  std::vector<std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    const std::string_view name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& [key, value] : overrides) replaced = replaced || name == key;
-    if (!replaced) env.emplace_back(entry);
-  }
-  for (const auto& [key, value] : overrides) env.push_back(key + "=" + value);
-  return env;
-}
-
 Expected<pid_t> spawn_child(const ChildCommand& cmd) {
   SpawnSetup setup;
   if (setup.init_error != 0) return Unexpected(io_error_text(setup.init_error));
@@ -107,9 +90,9 @@ Expected<pid_t> spawn_child(const ChildCommand& cmd) {
   std::vector<std::string> argv_strings;
   argv_strings.push_back(cmd.program);
   argv_strings.insert(argv_strings.end(), cmd.args.begin(), cmd.args.end());
-  std::vector<std::string> env_strings = child_environment(cmd.env_overrides);
+  Environment env_strings = environment_with(cmd.base_env, cmd.env_overrides);
   std::vector<char*> argv = pointers(argv_strings);
-  std::vector<char*> envp = pointers(env_strings);
+  std::vector<char*> envp = environment_pointers(env_strings);
 
   pid_t pid = -1;
   rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/environment.h"
 #include "core/expected.h"
 
 namespace vt {
@@ -17,7 +18,9 @@ struct ChildCommand {
   std::vector<std::string> args;
   /// Working directory of the child; empty keeps this process's.
   std::string working_dir;
-  /// Variables set in the child on top of this process's environment.
+  /// The environment the child starts from.
+  Environment base_env;
+  /// Variables set in the child on top of `base_env`.
   std::vector<std::pair<std::string, std::string>> env_overrides;
   /// Descriptors that become the child's standard output and standard error.
   int stdout_fd = -1;
@@ -27,9 +30,5 @@ struct ChildCommand {
 /// Spawns the child (standard input the null device, same process group) and
 /// returns its pid, or the I/O error text of the failed spawn.
 Expected<pid_t> spawn_child(const ChildCommand& cmd);
-
-/// This process's environment with each override replacing any value it had.
-std::vector<std::string> child_environment(
-    const std::vector<std::pair<std::string, std::string>>& overrides);
 
 }  // namespace vt

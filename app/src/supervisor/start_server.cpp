@@ -102,6 +102,8 @@ Expected<std::string> start_server(const AppHandle& app, const SearchInputs& inp
   cmd.args = {"server.js", "--port", std::to_string(free_port())};
   // An empty folder is the working directory itself, as the search tested it.
   cmd.working_dir = *server_dir;
+  // What this process changed in its own environment is not the server's.
+  cmd.base_env = app.start_environment();
   cmd.env_overrides = {{"VT_HOME", *data_dir}, {"VT_APP", "1"}};
   cmd.stdout_fd = log.get();
   cmd.stderr_fd = log_dup.get();

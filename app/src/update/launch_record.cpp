@@ -5,7 +5,8 @@
 namespace vt {
 
 LaunchRecord record_launch(int argc, char** argv) {
-  LaunchRecord r{.executable_path = current_exe_path(), .args = {}};
+  LaunchRecord r{
+      .executable_path = current_exe_path(), .args = {}, .environment = current_environment()};
   for (int i = 1; i < argc; ++i) r.args.emplace_back(argv[i]);
   return r;
 }

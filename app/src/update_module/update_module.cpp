@@ -16,7 +16,7 @@ vt::Expected<vt::Updater> make_updater(const nlohmann::json& plugins,
 
 void relaunch(const vt::LaunchRecord& launch) {
   // A failed start is not retried: the process ends with 0 regardless.
-  (void)vt::relaunch_from(launch.executable_path.value_or(""), launch.args);
+  (void)vt::relaunch_from(launch.executable_path.value_or(""), launch.args, launch.environment);
 }
 
 constexpr vt::UpdateModuleApi kApi{.make_updater = make_updater, .relaunch = relaunch};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <plist/plist.h>
@@ -43,6 +44,7 @@ void write_recorder(const std::string& path, const std::string& gate, const std:
   script += "for a in \"$@\"; do r=\"$r\narg:$a\"; done\n";
   script += "for n in 0 1 2; do r=\"$r\nfd$n:$(readlink /proc/$$/fd/$n)\"; done\n";
   script += "ls -l /proc/$$/fd > " + sh_quote(marker + ".fds") + "\n";
+  script += "tr '\\0' '\\n' < /proc/$$/environ > " + sh_quote(marker + ".env") + "\n";
   script += "printf '%s\\n' \"$r\" > " + sh_quote(marker + ".part") + " && mv " +
             sh_quote(marker + ".part") + " " + sh_quote(marker) + "\n";
   test::write_file(path, script, 0755);
@@ -76,7 +78,8 @@ TEST(Relaunch, StartsTheBundleExecutableWithNullStreams) {
   test::write_file(b.plist,
                    plist_with("<key>CFBundleExecutable</key><string>real program</string>"));
 
-  EXPECT_EQ(relaunch_from(b.exe, {"--vt-dir", "/srv/it's"}), Relaunched::kBundleExecutable);
+  EXPECT_EQ(relaunch_from(b.exe, {"--vt-dir", "/srv/it's"}, current_environment()),
+            Relaunched::kBundleExecutable);
   EXPECT_FALSE(test::exists(b.marker)) << "relaunch waited for the new instance";
   EXPECT_EQ(open_gate_and_read(b.gate, b.marker), b.macos +
                                                       "/real program\n"
@@ -103,7 +106,8 @@ TEST(Relaunch, StartsTheRecordedExecutableOtherwise) {
     const std::string exe = c.in_bundle ? b.exe : b.t / "bin/vantorel";
     write_recorder(exe, b.gate, b.marker);
     if (c.plist) test::write_file(b.plist, plist_with(c.plist));
-    EXPECT_EQ(relaunch_from(exe, {"a b"}), Relaunched::kRecordedExecutable) << c.name;
+    EXPECT_EQ(relaunch_from(exe, {"a b"}, current_environment()), Relaunched::kRecordedExecutable)
+        << c.name;
     EXPECT_FALSE(test::exists(b.marker)) << c.name;
     EXPECT_EQ(open_gate_and_read(b.gate, b.marker), exe + "\narg:a b\nfd0:" + own_stream(0) +
                                                         "\nfd1:" + own_stream(1) +
@@ -123,7 +127,7 @@ TEST(Relaunch, NewInstanceInheritsNoOtherDescriptor) {
     test::write_file(b.t / "held-open-by-the-old-process", "");
     UniqueFd held(::open((b.t / "held-open-by-the-old-process").c_str(), O_RDONLY));
     ASSERT_TRUE(held.valid());
-    relaunch_from(b.exe, {});
+    relaunch_from(b.exe, {}, current_environment());
     open_gate_and_read(b.gate, b.marker);
     const std::string fds = test::read_file(b.marker + ".fds");
     EXPECT_NE(fds.find("0 ->"), std::string::npos) << fds;
@@ -131,8 +135,27 @@ TEST(Relaunch, NewInstanceInheritsNoOtherDescriptor) {
   }
 }
 
+TEST(Relaunch, NewInstanceGetsTheRecordedEnvironment) {
+  for (bool with_plist : {true, false}) {
+    Bundle b;
+    write_recorder(b.exe, b.gate, b.marker);
+    if (with_plist)
+      test::write_file(b.plist,
+                       plist_with("<key>CFBundleExecutable</key><string>vantorel</string>"));
+    const Environment recorded{"PATH=" + std::string(std::getenv("PATH")), "VT_RECORDED=at start"};
+    // Set by this process for itself after its start.
+    setenv("VT_SET_LATER", "1", 1);
+    relaunch_from(b.exe, {}, recorded);
+    unsetenv("VT_SET_LATER");
+    open_gate_and_read(b.gate, b.marker);
+    const std::string env = test::read_file(b.marker + ".env");
+    EXPECT_EQ(env, "PATH=" + std::string(std::getenv("PATH")) + "\nVT_RECORDED=at start\n")
+        << with_plist;
+  }
+}
+
 TEST(Relaunch, NothingRecordedStartsNothing) {
-  EXPECT_EQ(relaunch_from("", {"x"}), Relaunched::kNothing);
+  EXPECT_EQ(relaunch_from("", {"x"}, current_environment()), Relaunched::kNothing);
 }
 
 TEST(InfoPlist, ReadsTheBundleExecutable) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "supervisor/stop_server.h"
@@ -40,6 +41,30 @@ class StartServer : public test::FixtureServerTest {
     return app.state.child ? app.state.child->pid : -1;
   }
 };
+
+TEST_F(StartServer, ServerEnvironmentIsTheOneAtStartWithItsTwoVariables) {
+  setenv("FIXTURE_MODE", "ready", 1);
+  setenv("VT_HOME", "/wrong/home", 1);
+  setenv("VT_APP", "0", 1);
+  app.environment = current_environment();
+  // What the program sets for itself after its start.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  setenv("VT_TEST_SET_AFTER_START", "1", 1);
+  const auto url = start_server(app, inputs());
+  unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  unsetenv("VT_TEST_SET_AFTER_START");
+  ASSERT_TRUE(url.ok()) << url.error();
+
+  std::map<std::string, std::string> want;
+  for (const std::string& entry : *app.environment) {
+    const auto eq = entry.find('=');
+    want[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  want["VT_HOME"] = *app.data_dir;
+  want["VT_APP"] = "1";
+  using Variables = std::map<std::string, std::string>;
+  EXPECT_EQ(runtime()["seen"]["env"].get<Variables>(), want);
+}
 
 TEST_F(StartServer, ReadyServerGivesItsUrlAndPort) {
   setenv("VT_HOME", "/wrong/home", 1);  // replaced in the child

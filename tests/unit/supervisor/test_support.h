@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/app_handle.h"
+#include "core/environment.h"
 #include "core/paths.h"
 #include "supervisor/search_inputs.h"
 #include "supervisor/server_state.h"
@@ -41,7 +42,10 @@ inline void make_dirs(const std::string& path) { std::filesystem::create_directo
 struct FakeApp : AppHandle {
   std::optional<std::string> data_dir;
   std::optional<std::string> resources;
+  /// The environment at start; without one, the test process's at each call.
+  std::optional<Environment> environment;
   mutable Server state;
+  mutable Environment environment_now;
 
   Expected<std::string> app_local_data_dir() const override {
     if (!data_dir) return Unexpected("unknown path");
@@ -52,6 +56,11 @@ struct FakeApp : AppHandle {
     return *resources;
   }
   Server& server() const override { return state; }
+  const Environment& start_environment() const override {
+    if (environment) return *environment;
+    environment_now = current_environment();
+    return environment_now;
+  }
 };
 
 /// The machine's Node.js, found on PATH.

@@ -22,8 +22,10 @@ class TestApp : public AppHandle {
   Expected<std::string> app_local_data_dir() const override { return dir_; }
   Expected<std::string> resource_dir() const override { return Unexpected("none"); }
   Server& server() const override { return server_; }
+  const Environment& start_environment() const override { return environment_; }
 
  private:
+  Environment environment_;
   Expected<std::string> dir_;
   mutable Server server_;
 };
