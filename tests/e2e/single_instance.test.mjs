@@ -9,6 +9,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { listWindowsNow } from './lib/vantorel.mjs';
 
 const BIN = process.env.VANTOREL_BIN;
 const SOURCE_DIR = process.env.VT_SOURCE_DIR;
@@ -91,14 +92,12 @@ function wmState(win) {
   return m ? m[1] : null;
 }
 
-/// Top-level windows of the process that the window manager manages (GTK's
-/// hidden leader window has no WM_STATE).
+/// Top-level windows of the process that the window manager manages (its
+/// client list; GTK's hidden leader window is not among them).
 function managedWindows(pid) {
-  return tryRun('xdotool', ['search', '--pid', String(pid)])
-    .split('\n')
-    .filter(Boolean)
-    .map(Number)
-    .filter((w) => wmState(w) !== null);
+  return listWindowsNow({ env })
+    .filter((w) => w.pid === pid)
+    .map((w) => Number(w.id));
 }
 
 function activeWindow() {

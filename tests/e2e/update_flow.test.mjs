@@ -11,7 +11,7 @@ import {
 } from './lib/vantorel.mjs';
 import {
   e2eDir, e2eConfig, packageBundle, makeRelease, makeKey, bundleVersion, startEndpoint,
-  privateTmpWrapper, processesOf, processesWithHome, alive, windowsTitled, waitForTitled, pressKeys,
+  privateTmpWrapper, processesOf, processesWithHome, alive, windowsTitled, lookUpTitled, waitForTitled, pressKeys,
   clickAndType, dataDirOf,
 } from './lib/update.mjs';
 
@@ -45,12 +45,13 @@ const badInstall = makeRelease(escaping, path.join(root, 'bad-install'), {
   version: '0.2.1', url: `${base}/bad-install/Vantorel.app.tar.gz`, secretKey: config.secretKey,
 });
 
-function serve(endpoint, release, prefix) {
+async function serve(endpoint, release, prefix) {
   endpoint.routes = {
     '/latest.json': release.manifest,
     [`/${prefix}/Vantorel.app.tar.gz`]: release.archive,
   };
   endpoint.requests = [];
+  await endpoint.settled();
 }
 
 let homes = 0;
@@ -158,21 +159,24 @@ test.after(async () => {
 test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its own server', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   const run = await start(h);
   const firstServer = await serverPid(h);
   assert.ok(Date.now() - run.startedAt < CHECK_DELAY_MS, 'still before the check');
   assert.deepEqual(updateLibrariesMapped(run.pid), [], 'the start maps none of the update libraries');
 
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  const questionSeenAt = Date.now();
   assert.deepEqual(updateLibrariesMapped(run.pid), UPDATE_LIBRARIES, 'the check loaded the update module');
-  const shownAfter = Date.now() - run.startedAt;
+  const shownAfter = questionSeenAt - run.startedAt;
   assert.ok(shownAfter >= CHECK_DELAY_MS, `question shown ${shownAfter} ms after the start`);
   assert.ok(endpoint.requests[0].time - run.startedAt >= CHECK_DELAY_MS, 'the check waits 12 s');
   assert.deepEqual(endpoint.requests.map((r) => [r.url, r.accept]), [['/latest.json', 'application/json']]);
-  const checkedAt = Math.floor(endpoint.requests[0].time / 1000);
-  // The stamp is written before the question is shown.
-  assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'stamp holds the time of the check');
+  // The stamp is written once the answer came and before the question is shown:
+  // between the request's arrival and the moment the question was seen.
+  const stamped = stampTime(h);
+  const [from, to] = [Math.floor(endpoint.requests[0].time / 1000), Math.floor(questionSeenAt / 1000)];
+  assert.ok(stamped >= from && stamped <= to, `stamp ${stamped} holds the time of the check (${from} to ${to})`);
 
   const text = textOf(question, 'update-question.png');
   if (text === null) t.diagnostic('tesseract missing: the question text was not read');
@@ -208,7 +212,7 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   const newServer = await serverPid(h, { not: firstServer });
   assert.notEqual(newServer, firstServer);
   assert.equal(fs.readlinkSync(`/proc/${newPid}/exe`), h.program);
-  assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'the new instance did not stamp again');
+  assert.equal(stampTime(h), stamped, 'the new instance did not stamp again');
   process.kill(newPid, 'SIGTERM');
   await waitFor(() => !alive(newPid) && !alive(newServer), { timeoutMs: 10000, what: 'the new instance to end' });
 });
@@ -216,7 +220,7 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
 test('"Later": the stamp is written, nothing else; a start within 20 hours asks nothing', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   const run = await start(h);
   const server = await serverPid(h);
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
@@ -224,7 +228,7 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
 
   // "Later" is the button after the default one in the keyboard order.
   pressKeys(question, 'Tab', 'space');
-  await waitFor(() => windowsTitled(run.pid, 'Update available').length === 0, {
+  await waitFor(async () => (await lookUpTitled(run.pid, 'Update available')).length === 0, {
     timeoutMs: 5000, what: 'the question to close',
   });
   await sleep(2000);
@@ -246,7 +250,7 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
 test('bad signature: download-failed warning, the server runs on, no restart', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, badSignature, 'bad-signature');
+  await serve(endpoint, badSignature, 'bad-signature');
   const run = await start(h);
   const server = await serverPid(h);
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
@@ -260,7 +264,9 @@ test('bad signature: download-failed warning, the server runs on, no restart', a
     assert.match(text, /The update could not be downloaded\. Nothing was changed\. You can try again later\./, text);
   }
   pressKeys(warning, 'Return');
-  await waitFor(() => windowsTitled(run.pid, 'Update').length === 0, { timeoutMs: 5000, what: 'the warning to close' });
+  await waitFor(async () => (await lookUpTitled(run.pid, 'Update')).length === 0, {
+    timeoutMs: 5000, what: 'the warning to close',
+  });
   await sleep(2000);
   assert.ok(alive(run.pid) && alive(server), 'no restart: Vantorel and its server run on');
   assert.deepEqual(processesOf(h.program), [run.pid], 'no second instance');
@@ -271,7 +277,7 @@ test('bad signature: download-failed warning, the server runs on, no restart', a
 test('failed install: install-failed warning, then the unchanged bundle starts again', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, badInstall, 'bad-install');
+  await serve(endpoint, badInstall, 'bad-install');
   const run = await start(h);
   const firstServer = await serverPid(h);
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
@@ -319,6 +325,7 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
 
   // Reachable now, with no update (204): checked at once, stamped, nothing shown.
   endpoint.routes = { '/latest.json': 204 };
+  await endpoint.settled();
   const run = await start(h);
   await waitFor(() => fs.existsSync(h.stamp), { timeoutMs: CHECK_DELAY_MS + 15000, what: 'the stamp' });
   assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json']);
@@ -330,7 +337,7 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
 test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   const run = await start(h, { noUpdateCheck: true });
   await serverPid(h);
   await sleep(CHECK_DELAY_MS + 4000);
