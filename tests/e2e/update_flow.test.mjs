@@ -5,14 +5,13 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import {
   requireDisplay, launch, waitFor, exitWithin, serverLog, sourceDir, screenshot, readText, shotPath,
 } from './lib/vantorel.mjs';
 import {
   e2eDir, e2eConfig, packageBundle, makeRelease, makeKey, bundleVersion, startEndpoint,
   privateTmpWrapper, processesOf, processesWithHome, alive, windowsTitled, lookUpTitled, waitForTitled, pressKeys,
-  clickAndType, dataDirOf,
+  clickAndType, dataDirOf, sleepingThreads, threadEnded,
 } from './lib/update.mjs';
 
 const CHECK_DELAY_MS = 12000;
@@ -93,8 +92,22 @@ async function start(h, { noUpdateCheck = false } = {}) {
     }
     return processesOf(h.program).find((p) => !before.has(p));
   }, { what: 'the program to start' });
+  // The update check's thread, caught while it waits out its delay (with the
+  // server's start, which may pause between its tries too): once these have
+  // ended, the check is over and nothing more comes of it.
+  const sleepers = noUpdateCheck ? [] : await waitFor(() => {
+    const sleeping = sleepingThreads(pid);
+    return sleeping.length > 0 && sleeping;
+  }, { timeoutMs: CHECK_DELAY_MS, intervalMs: 20, what: `the update check of ${pid} to wait out its delay` });
   const window = await waitForTitled(pid, 'Vantorel', 20000);
-  return { app, pid, window, startedAt };
+  return { app, pid, window, startedAt, sleepers };
+}
+
+/** Waits until the update check of a run has ended. */
+function checkOver(run, timeoutMs = CHECK_DELAY_MS + 20000) {
+  return waitFor(() => run.sleepers.every((tid) => threadEnded(run.pid, tid)), {
+    timeoutMs, what: `the update check of ${run.pid} to end (threads ${run.sleepers})`,
+  });
 }
 
 /** The pid runtime.json names, once the server of the data folder answers. */
@@ -231,7 +244,7 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
   await waitFor(async () => (await lookUpTitled(run.pid, 'Update available')).length === 0, {
     timeoutMs: 5000, what: 'the question to close',
   });
-  await sleep(2000);
+  await checkOver(run);
   assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json'], 'nothing was downloaded');
   assert.equal(stampTime(h), stamped);
   assert.ok(alive(run.pid) && alive(server), 'Vantorel and its server run on');
@@ -240,7 +253,7 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
 
   endpoint.requests = [];
   const again = await start(h);
-  await sleep(CHECK_DELAY_MS + 4000);
+  await checkOver(again);
   assert.deepEqual(endpoint.requests, [], 'no check within 20 hours of the last');
   assert.deepEqual(windowsTitled(again.pid, 'Update available'), []);
   assert.equal(stampTime(h), stamped);
@@ -267,7 +280,7 @@ test('bad signature: download-failed warning, the server runs on, no restart', a
   await waitFor(async () => (await lookUpTitled(run.pid, 'Update')).length === 0, {
     timeoutMs: 5000, what: 'the warning to close',
   });
-  await sleep(2000);
+  await checkOver(run);
   assert.ok(alive(run.pid) && alive(server), 'no restart: Vantorel and its server run on');
   assert.deepEqual(processesOf(h.program), [run.pid], 'no second instance');
   assert.equal(bundleVersion(h.bundle), '0.2.0', 'the bundle is unchanged');
@@ -314,7 +327,7 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
   try {
     const run = await start(h);
     await serverPid(h);
-    await sleep(CHECK_DELAY_MS + 4000);
+    await checkOver(run);
     assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
     assert.deepEqual(windowsTitled(run.pid, 'Update'), []);
     assert.ok(fs.existsSync(h.dataDir) && !fs.existsSync(h.stamp), 'no stamp after a failed check');
@@ -328,8 +341,8 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
   await endpoint.settled();
   const run = await start(h);
   await waitFor(() => fs.existsSync(h.stamp), { timeoutMs: CHECK_DELAY_MS + 15000, what: 'the stamp' });
+  await checkOver(run);
   assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json']);
-  await sleep(1000);
   assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
   await stop(run);
 });
@@ -339,8 +352,9 @@ test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', asy
   t.after(() => cleanUp(h));
   await serve(endpoint, good, 'good');
   const run = await start(h, { noUpdateCheck: true });
+  // The check is scheduled before the server is started: none waits now, so none will come.
   await serverPid(h);
-  await sleep(CHECK_DELAY_MS + 4000);
+  assert.deepEqual(sleepingThreads(run.pid), [], 'no update check waits out its delay');
   assert.deepEqual(endpoint.requests, []);
   assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
   assert.ok(!fs.existsSync(h.stamp));

@@ -263,6 +263,37 @@ export function clickAndType(id, x, y, text) {
   run('xdotool', ['type', '--delay', '100', text], { stdio: 'ignore' });
 }
 
+// nanosleep and clock_nanosleep, as /proc/<pid>/task/<tid>/syscall names them.
+const SLEEP_CALLS = { x64: ['35', '230'], arm64: ['101', '115'] }[process.arch] || [];
+
+/**
+ * Tids of the threads of `pid` sleeping in nanosleep. In the window program
+ * that is only the update check's thread while it waits out its delay; the
+ * thread ends once the check is over.
+ */
+export function sleepingThreads(pid) {
+  if (!SLEEP_CALLS.length) throw new Error(`no nanosleep system call numbers known for ${process.arch}`);
+  const tids = [];
+  let tasks;
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  for (const tid of tasks) {
+    try {
+      const call = fs.readFileSync(`/proc/${pid}/task/${tid}/syscall`, 'utf8').split(' ')[0];
+      if (SLEEP_CALLS.includes(call)) tids.push(Number(tid));
+    } catch {} // ended meanwhile
+  }
+  return tids;
+}
+
+/** Whether thread `tid` of `pid` has ended. */
+export function threadEnded(pid, tid) {
+  return !fs.existsSync(`/proc/${pid}/task/${tid}`);
+}
+
 /** The data folder of a temporary home, as Vantorel names it. */
 export function dataDirOf(dataHome) {
   return path.join(dataHome, IDENTIFIER);

@@ -65,13 +65,18 @@ export function launch({ args = [], env, cwd = sourceDir, command } = {}) {
   return { proc, pid: proc.pid, output: () => out, exited };
 }
 
-/** Polls fn until it returns a truthy value; throws with `what` after timeoutMs. */
+/**
+ * Polls fn until it returns a truthy value; throws with `what` (a text, or a
+ * function giving it, read then) after timeoutMs.
+ */
 export async function waitFor(fn, { timeoutMs = 20000, intervalMs = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await fn();
     if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    if (Date.now() > end) {
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${typeof what === 'function' ? what() : what}`);
+    }
     await sleep(intervalMs);
   }
 }
