@@ -169,7 +169,8 @@ describe('second launch', { concurrency: false }, () => {
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-si-e2e-'));
     fs.mkdirSync(path.join(tmp, 'empty'));
     // Xvfb picks a display nobody uses and writes its number once it takes clients.
-    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    // -noreset: a server resetting after its last client left refuses a client starting then.
+    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     });
     let displayNumber = '';

@@ -352,8 +352,14 @@ test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', asy
   t.after(() => cleanUp(h));
   await serve(endpoint, good, 'good');
   const run = await start(h, { noUpdateCheck: true });
-  // The check is scheduled before the server is started: none waits now, so none will come.
+  // A check would be scheduled before the server is started, and would then
+  // sleep out its delay: once what sleeps now (the server's start pausing
+  // between its tries) has ended, no check waits and none will come.
   await serverPid(h);
+  const sleeping = sleepingThreads(run.pid);
+  await waitFor(() => sleeping.every((tid) => threadEnded(run.pid, tid)), {
+    timeoutMs: CHECK_DELAY_MS + 20000, what: `the sleeping threads ${sleeping} of ${run.pid} to end`,
+  });
   assert.deepEqual(sleepingThreads(run.pid), [], 'no update check waits out its delay');
   assert.deepEqual(endpoint.requests, []);
   assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
