@@ -49,27 +49,29 @@ function smallNodeDir() {
 
 /**
  * A bundle of the test program in `outDir`, with `version` in its Info.plist; its path.
- * package.sh takes the version from the build, so another version than the test
- * program's is packaged from a stand-in build folder: the same programs, stamped
- * with that version (a release of it is only ever compared by its Info.plist).
- * Its Node.js is a script that starts this machine's (see smallNodeDir).
+ * package.sh takes the version from the build, so the bundle is packaged from a
+ * stand-in build folder: the same programs without their debugging information
+ * (which would make each release archive several times larger), stamped with
+ * `version` (a release of it is only ever compared by its Info.plist). Its
+ * Node.js is a script that starts this machine's (see smallNodeDir).
  */
 export function packageBundle(outDir, version) {
-  let buildDir = e2eDir;
-  if (fs.readFileSync(path.join(e2eDir, 'version'), 'utf8').trim() !== version) {
-    fs.mkdirSync(outDir, { recursive: true });
-    buildDir = fs.mkdtempSync(path.join(outDir, '.build-'));
+  fs.mkdirSync(outDir, { recursive: true });
+  const standIn = fs.mkdtempSync(path.join(outDir, '.build-'));
+  try {
     for (const name of ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'vantorel-update.so', 'webext']) {
       const from = path.join(e2eDir, name);
-      if (fs.existsSync(from)) fs.cpSync(from, path.join(buildDir, name), { recursive: true });
+      if (fs.existsSync(from)) fs.cpSync(from, path.join(standIn, name), { recursive: true });
     }
-    fs.writeFileSync(path.join(buildDir, 'version'), `${version}\n`);
-  }
-  const env = { ...process.env, PATH: `${smallNodeDir()}:${process.env.PATH}` };
-  try {
-    run('bash', [path.join(sourceDir, 'scripts/package.sh'), buildDir, outDir, version], { env });
+    const programs = ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'vantorel-update.so'];
+    const webext = path.join(standIn, 'webext');
+    if (fs.existsSync(webext)) programs.push(...fs.readdirSync(webext).filter((n) => n.endsWith('.so')).map((n) => `webext/${n}`));
+    run('strip', ['--strip-debug', ...programs.map((p) => path.join(standIn, p))]);
+    fs.writeFileSync(path.join(standIn, 'version'), `${version}\n`);
+    const env = { ...process.env, PATH: `${smallNodeDir()}:${process.env.PATH}` };
+    run('bash', [path.join(sourceDir, 'scripts/package.sh'), standIn, outDir, version], { env });
   } finally {
-    if (buildDir !== e2eDir) fs.rmSync(buildDir, { recursive: true, force: true });
+    fs.rmSync(standIn, { recursive: true, force: true });
   }
   return path.join(outDir, 'Vantorel.app');
 }
