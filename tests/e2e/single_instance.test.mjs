@@ -223,19 +223,25 @@ describe('second launch', { concurrency: false }, () => {
     await waitFor('the first copy\'s server', () => serverStarts() === 1, 30000);
     await minimise(first.win);
 
-    // Every client list the window manager publishes while the second copy runs.
-    const spy = spawn('xprop', ['-root', '-spy', '_NET_CLIENT_LIST'], { env });
+    // Every client list the window manager publishes while the second copy
+    // runs, and a mark this test sets on the root window afterwards: the X
+    // server reports changes in order, so once the mark shows, so has every
+    // client list before it.
+    // xprop watches only properties that exist when it starts.
+    run('xprop', ['-root', '-f', '_VT_TEST_MARK', '8s', '-set', '_VT_TEST_MARK', 'before']);
+    const spy = spawn('xprop', ['-root', '-spy', '_NET_CLIENT_LIST', '_VT_TEST_MARK'], { env });
     let lists = '';
     spy.stdout.on('data', (d) => (lists += d));
-    await waitFor('the client list spy', () => lists.includes('\n'));
+    await waitFor('the client list spy', () => lists.includes('_NET_CLIENT_LIST') && lists.includes('"before"'));
 
     assertHandedOver(t, await launchSecond({ VT_DIR: HELLO_DIR }));
 
     await waitFor('the first window to be restored', () => wmState(first.win) === 'Normal', 5000);
     await waitFor('the first window to be active', () => activeWindow() === first.win, 5000);
-    await sleep(200);
+    run('xprop', ['-root', '-f', '_VT_TEST_MARK', '8s', '-set', '_VT_TEST_MARK', 'after']);
+    await waitFor('the spy to see the mark', () => /_VT_TEST_MARK\S* = "after"/.test(lists));
     spy.kill();
-    for (const line of lists.split('\n').filter(Boolean)) {
+    for (const line of lists.split('\n').filter((l) => l.startsWith('_NET_CLIENT_LIST'))) {
       assert.deepEqual(parseIds(line), [first.win], `another window was managed: ${line}`);
     }
     assert.equal(serverStarts(), 1, 'the second copy started a server');
