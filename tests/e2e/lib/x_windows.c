@@ -118,7 +118,8 @@ static Window client_in(Display* dpy, Window w, int depth) {
   Window found = None;
   for (unsigned int i = 0; i < count && found == None; i++)
     if (has_property(dpy, kids[i], a_wm_state)) found = kids[i];
-  for (unsigned int i = 0; i < count && found == None; i++) found = client_in(dpy, kids[i], depth + 1);
+  for (unsigned int i = 0; i < count && found == None; i++)
+    found = client_in(dpy, kids[i], depth + 1);
   if (kids) XFree(kids);
   return found;
 }
