@@ -175,8 +175,11 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   await serve(endpoint, good, 'good');
   const run = await start(h);
   const firstServer = await serverPid(h);
-  assert.ok(Date.now() - run.startedAt < CHECK_DELAY_MS, 'still before the check');
-  assert.deepEqual(updateLibrariesMapped(run.pid), [], 'the start maps none of the update libraries');
+  const mappedAtStart = updateLibrariesMapped(run.pid);
+  // Read less than the check's delay after the launch began: before the check.
+  const readAfter = Date.now() - run.startedAt;
+  assert.ok(readAfter < CHECK_DELAY_MS, `the start took ${readAfter} ms, longer than the check's delay`);
+  assert.deepEqual(mappedAtStart, [], 'the start maps none of the update libraries');
 
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
   const questionSeenAt = Date.now();
