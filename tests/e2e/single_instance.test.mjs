@@ -320,12 +320,14 @@ describe('second launch', { concurrency: false }, () => {
 
   test('the socket file is gone after a normal exit', async (t) => {
     const first = await startFirst();
-    // Close the window the way a user does, through the window manager: its
-    // close key acts on the window it has focused, so that comes first.
-    run('xdotool', ['windowactivate', '--sync', String(first.win)]);
-    await waitFor('the window manager to focus the window', () => activeWindow() === first.win);
-    run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
-    const end = await Promise.race([first.exited, sleep(15000).then(() => null)]);
+    // Close the window the way a user does, through the window manager; the
+    // key may reach the window manager before it has focused the new window.
+    let end = null;
+    for (let i = 0; i < 5 && !end; i++) {
+      run('xdotool', ['windowactivate', '--sync', String(first.win)]);
+      run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+      end = await Promise.race([first.exited, sleep(3000).then(() => null)]);
+    }
     assert.ok(end, 'closing the window did not end the program');
     assert.equal(end.code, 0, end.stderr);
     assert.equal(socketIno(), null, 'the socket file is still there');
