@@ -62,7 +62,8 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "measuring on the caller's display $DISPLAY"
 else
   display=":$((400 + RANDOM % 400))"
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: a server resetting after its last client left refuses a program starting then.
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   trap 'kill "$xvfb" 2>/dev/null || true' EXIT
   export DISPLAY=$display VT_BENCH_OWN_DISPLAY=1

@@ -18,10 +18,8 @@ if [ -z "${DISPLAY:-}" ]; then
   start_xvfb || exit 1
 fi
 
-# A failed test runs once more: a rare start where window "main" does not show
-# within the tests' wait is not yet explained; the failed attempt's output
-# (with the program's thread states) stays in the log.
-(cd build && ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@")
+# Each test runs once: a failure is a failure.
+(cd build && ctest --output-on-failure -j "$(nproc)" "$@")
 
 if [ -z "${VT_SKIP_SANITIZE:-}" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_SANITIZE=ON

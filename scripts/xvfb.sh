@@ -9,8 +9,11 @@ start_xvfb() {
   # (/var/lib/xkb), and one of them can fail to read its keymap: it ends at
   # once, and a second start succeeds.
   for attempt in 1 2 3; do
-    # Xvfb writes the display's number once it takes clients.
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >"$log" 2>&1 &
+    # Xvfb writes the display's number once it takes clients. Without
+    # -noreset it resets whenever its last client leaves, and a client that
+    # connects meanwhile (a program restarted at that moment) cannot open
+    # the display.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" >"$log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 600); do
       [ -s "$display_file" ] && break

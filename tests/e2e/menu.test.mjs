@@ -13,7 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, findWindows, windowGeometry,
-  screenshot, readText, exitWithin, serverProcesses, serverLog, cleanUp, shotPath, programPid,
+  screenshot, readText, exitWithin, serverProcesses, serverLog, cleanUp, shotPath, programPid, lookUpWindows,
 } from './lib/vantorel.mjs';
 import { startOpenbox } from './lib/openbox.mjs';
 
@@ -86,7 +86,7 @@ async function start(t, { starting }) {
     await waitFor(() => /GET \/ ua=.*AppleWebKit/.test(serverLog(home.dataDir)), {
       what: 'the window to load the server page',
     });
-    await sleep(500); // the page's script has focused the field
+    await waitFor(() => /^focused=true$/m.test(serverLog(home.dataDir)), { what: 'the page to focus its field' });
   }
   assert.equal(serverProcesses(home.dataDir).length, 1, 'the server runs');
   return { app, home, win };
@@ -160,9 +160,12 @@ test('the menu bar shows the six menus and their items', async (t) => {
   ];
   for (const [i, items] of menus.entries()) {
     await press(win, i === 0 ? 'F10' : 'Right');
-    const text = textOf(win, `menu-${i}`, { dy: 26, width: 700, height: 230 });
     const inOrder = new RegExp(items.map((s) => s.replace(' ', '\\s+')).join('[\\s\\S]*'), 'i');
-    assert.match(text, inOrder, text);
+    // The menu is drawn some time after the key; read until it shows.
+    let text = '';
+    await waitFor(() => inOrder.test((text = textOf(win, `menu-${i}`, { dy: 26, width: 700, height: 230 }))), {
+      timeoutMs: 15000, intervalMs: 300, what: () => `menu ${i} to read ${inOrder}; last read:\n${text}`,
+    });
   }
   await press(win, 'Escape');
   await press(win, 'ctrl+q');
@@ -188,14 +191,13 @@ test('About shows the name and the version, in one panel', async (t) => {
 
   // Asked again, the open panel comes forward; no second one opens.
   await openAbout();
-  await sleep(500);
-  assert.equal(findWindows(programPid(app), 'About Vantorel').length, 1);
 
   // With the panel in front, the menu's keys still work there: Close Window closes
-  // the panel itself, and Quit ends the application.
+  // the panel itself, and Quit ends the application. The keys are handled in
+  // order, so a second panel opened above would be open after this.
   await press(about, 'ctrl+w', { dx: 40, dy: 40 });
-  await waitFor(() => findWindows(programPid(app), 'About Vantorel').length === 0, {
-    timeoutMs: 5000, what: 'the About panel to close',
+  await waitFor(async () => (await lookUpWindows(programPid(app), 'About Vantorel')).length === 0, {
+    timeoutMs: 5000, what: 'the About panel to close, and no second one to be left',
   });
   assert.equal(findWindows(programPid(app), 'Vantorel').length, 1, 'window "main" stays');
   await openAbout();
@@ -262,14 +264,22 @@ test('window commands act on window "main" under a window manager', async (t) =>
     { name: 'Toggle Full Screen again', act: () => press(win, 'super+ctrl+f'), want: normal },
     { name: 'Zoom', act: zoom, want: { ...normal, maximized: true } },
     { name: 'Zoom again', act: zoom, want: normal },
-    { name: 'Hide Others does nothing', act: () => press(win, 'alt+ctrl+h'), want: normal },
+    // A later key that does act shows that Hide Others had been handled by then.
+    {
+      name: 'Hide Others does nothing',
+      act: async () => {
+        await press(win, 'alt+ctrl+h');
+        await press(win, 'super+ctrl+f');
+      },
+      want: { ...normal, fullscreen: true },
+    },
+    { name: 'Toggle Full Screen after Hide Others', act: () => press(win, 'super+ctrl+f'), want: normal },
     { name: 'Minimize', act: () => press(win, 'ctrl+m'), want: { ...normal, iconic: true } },
     { name: 'Hide', act: () => press(win, 'ctrl+h'), want: { ...normal, iconic: true } },
   ];
   for (const s of steps) {
     await focus();
     await s.act();
-    await sleep(500); // for a step that should change nothing
     await waitFor(() => JSON.stringify(wmStates(win)) === JSON.stringify(s.want), {
       timeoutMs: 5000, what: `${s.name}: ${JSON.stringify(s.want)} (is ${JSON.stringify(wmStates(win))})`,
     });

@@ -14,7 +14,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, findWindows, screenshot,
   colourCounts, pixelsNear, readText, closeWindow, exitWithin, serverLog, cleanUp, shotPath,
-  sourceDir, vantorelBin, programPid,
+  sourceDir, vantorelBin, programPid, listWindowsNow,
 } from './lib/vantorel.mjs';
 
 const FIXTURE = path.join(sourceDir, 'tests/e2e/fixtures/navigation');
@@ -69,14 +69,9 @@ async function windowOf(app) {
   return Promise.race([waitForWindow(app), ended]);
 }
 
-/** Every mapped window on the display, of any program (an outside browser too). */
+/** Every shown top-level window on the display, of any program (an outside browser too). */
 function visibleWindows() {
-  try {
-    return execFileSync('xdotool', ['search', '--all', '--onlyvisible', '--name', '.*'], { encoding: 'utf8' })
-      .split('\n').filter(Boolean).sort();
-  } catch (e) {
-    return (e.stdout || '').split('\n').filter(Boolean).sort();
-  }
+  return listWindowsNow().filter((w) => w.viewable).map((w) => w.id).sort();
 }
 
 /** Files below root whose names are among `names`. */

@@ -6,7 +6,6 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import {
   requireDisplay, tempHome, launchEnv, launch, waitFor, waitForWindow, findWindows, closeWindow,
   exitWithin, serverLog, cleanUp, sourceDir, programPid, screenshot, shotPath,
@@ -54,11 +53,11 @@ test('no page raises a dialog', async (t) => {
   assert.ok(print.ms < AT_ONCE_MS, `print held the page ${print.ms} ms`);
 
   await event(home, 'ready-for-click', win);
-  // Anything print or the challenge would open has had time to appear.
-  await sleep(1500);
-  assert.deepEqual(findWindows(pid, '.*'), [win], 'no window besides "main"');
 
-  // A beforeunload question needs a person's gesture on the page.
+  // A beforeunload question needs a person's gesture on the page. The click
+  // goes through the window program's main loop to the page, and the page's
+  // answers come after it: whatever print or the challenge would have opened
+  // is on the display by then (a modal one would have held the click back).
   execFileSync('xdotool', ['mousemove', '--window', win, '720', '450', 'click', '1']);
   await event(home, 'clicked', win);
   await event(home, 'auth-page-shown', win);

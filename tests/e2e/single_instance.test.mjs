@@ -9,6 +9,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { listWindowsNow } from './lib/vantorel.mjs';
 
 const BIN = process.env.VANTOREL_BIN;
 const SOURCE_DIR = process.env.VT_SOURCE_DIR;
@@ -91,14 +92,12 @@ function wmState(win) {
   return m ? m[1] : null;
 }
 
-/// Top-level windows of the process that the window manager manages (GTK's
-/// hidden leader window has no WM_STATE).
+/// Top-level windows of the process that the window manager manages (its
+/// client list; GTK's hidden leader window is not among them).
 function managedWindows(pid) {
-  return tryRun('xdotool', ['search', '--pid', String(pid)])
-    .split('\n')
-    .filter(Boolean)
-    .map(Number)
-    .filter((w) => wmState(w) !== null);
+  return listWindowsNow({ env })
+    .filter((w) => w.pid === pid)
+    .map((w) => Number(w.id));
 }
 
 function activeWindow() {
@@ -170,7 +169,8 @@ describe('second launch', { concurrency: false }, () => {
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-si-e2e-'));
     fs.mkdirSync(path.join(tmp, 'empty'));
     // Xvfb picks a display nobody uses and writes its number once it takes clients.
-    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    // -noreset: a server resetting after its last client left refuses a client starting then.
+    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     });
     let displayNumber = '';
@@ -223,19 +223,25 @@ describe('second launch', { concurrency: false }, () => {
     await waitFor('the first copy\'s server', () => serverStarts() === 1, 30000);
     await minimise(first.win);
 
-    // Every client list the window manager publishes while the second copy runs.
-    const spy = spawn('xprop', ['-root', '-spy', '_NET_CLIENT_LIST'], { env });
+    // Every client list the window manager publishes while the second copy
+    // runs, and a mark this test sets on the root window afterwards: the X
+    // server reports changes in order, so once the mark shows, so has every
+    // client list before it.
+    // xprop watches only properties that exist when it starts.
+    run('xprop', ['-root', '-f', '_VT_TEST_MARK', '8s', '-set', '_VT_TEST_MARK', 'before']);
+    const spy = spawn('xprop', ['-root', '-spy', '_NET_CLIENT_LIST', '_VT_TEST_MARK'], { env });
     let lists = '';
     spy.stdout.on('data', (d) => (lists += d));
-    await waitFor('the client list spy', () => lists.includes('\n'));
+    await waitFor('the client list spy', () => lists.includes('_NET_CLIENT_LIST') && lists.includes('"before"'));
 
     assertHandedOver(t, await launchSecond({ VT_DIR: HELLO_DIR }));
 
     await waitFor('the first window to be restored', () => wmState(first.win) === 'Normal', 5000);
     await waitFor('the first window to be active', () => activeWindow() === first.win, 5000);
-    await sleep(200);
+    run('xprop', ['-root', '-f', '_VT_TEST_MARK', '8s', '-set', '_VT_TEST_MARK', 'after']);
+    await waitFor('the spy to see the mark', () => /_VT_TEST_MARK\S* = "after"/.test(lists));
     spy.kill();
-    for (const line of lists.split('\n').filter(Boolean)) {
+    for (const line of lists.split('\n').filter((l) => l.startsWith('_NET_CLIENT_LIST'))) {
       assert.deepEqual(parseIds(line), [first.win], `another window was managed: ${line}`);
     }
     assert.equal(serverStarts(), 1, 'the second copy started a server');

@@ -5,14 +5,13 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import {
   requireDisplay, launch, waitFor, exitWithin, serverLog, sourceDir, buildDir, screenshot, readText, shotPath,
 } from './lib/vantorel.mjs';
 import {
   e2eDir, e2eConfig, packageBundle, makeRelease, makeKey, bundleVersion, startEndpoint,
-  privateTmpWrapper, processesOf, processesWithHome, alive, windowsTitled, waitForTitled, pressKeys,
-  clickAndType, dataDirOf,
+  privateTmpWrapper, processesOf, processesWithHome, alive, windowsTitled, lookUpTitled, waitForTitled, pressKeys,
+  clickAndType, dataDirOf, sleepingThreads, threadEnded,
 } from './lib/update.mjs';
 
 const CHECK_DELAY_MS = 12000;
@@ -45,12 +44,13 @@ const badInstall = makeRelease(escaping, path.join(root, 'bad-install'), {
   version: '0.2.1', url: `${base}/bad-install/Vantorel.app.tar.gz`, secretKey: config.secretKey,
 });
 
-function serve(endpoint, release, prefix) {
+async function serve(endpoint, release, prefix) {
   endpoint.routes = {
     '/latest.json': release.manifest,
     [`/${prefix}/Vantorel.app.tar.gz`]: release.archive,
   };
   endpoint.requests = [];
+  await endpoint.settled();
 }
 
 let homes = 0;
@@ -93,8 +93,22 @@ async function start(h, { noUpdateCheck = false, tmpdir } = {}) {
     }
     return processesOf(h.program).find((p) => !before.has(p));
   }, { what: 'the program to start' });
+  // The update check's thread, caught while it waits out its delay (with the
+  // server's start, which may pause between its tries too): once these have
+  // ended, the check is over and nothing more comes of it.
+  const sleepers = noUpdateCheck ? [] : await waitFor(() => {
+    const sleeping = sleepingThreads(pid);
+    return sleeping.length > 0 && sleeping;
+  }, { timeoutMs: CHECK_DELAY_MS, intervalMs: 20, what: `the update check of ${pid} to wait out its delay` });
   const window = await waitForTitled(pid, 'Vantorel', 20000);
-  return { app, pid, window, startedAt };
+  return { app, pid, window, startedAt, sleepers };
+}
+
+/** Waits until the update check of a run has ended. */
+function checkOver(run, timeoutMs = CHECK_DELAY_MS + 20000) {
+  return waitFor(() => run.sleepers.every((tid) => threadEnded(run.pid, tid)), {
+    timeoutMs, what: `the update check of ${run.pid} to end (threads ${run.sleepers})`,
+  });
 }
 
 /** The pid runtime.json names, once the server of the data folder answers. */
@@ -181,7 +195,7 @@ test.after(async () => {
 test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its own server', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   // The user's own folders whose names merely look like an install's.
   const tmpdir = path.join(h.home, 'tmp');
   const mine = [path.join(path.dirname(h.bundle), 'bundle-backup-mine'), path.join(tmpdir, 'bundle-download-notes')];
@@ -191,18 +205,24 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   }
   const run = await start(h, { tmpdir });
   const firstServer = await serverPid(h);
-  assert.ok(Date.now() - run.startedAt < CHECK_DELAY_MS, 'still before the check');
-  assert.deepEqual(updateLibrariesMapped(run.pid), [], 'the start maps none of the update libraries');
+  const mappedAtStart = updateLibrariesMapped(run.pid);
+  // Read less than the check's delay after the launch began: before the check.
+  const readAfter = Date.now() - run.startedAt;
+  assert.ok(readAfter < CHECK_DELAY_MS, `the start took ${readAfter} ms, longer than the check's delay`);
+  assert.deepEqual(mappedAtStart, [], 'the start maps none of the update libraries');
 
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
+  const questionSeenAt = Date.now();
   assert.deepEqual(updateLibrariesMapped(run.pid), UPDATE_LIBRARIES, 'the check loaded the update module');
-  const shownAfter = Date.now() - run.startedAt;
+  const shownAfter = questionSeenAt - run.startedAt;
   assert.ok(shownAfter >= CHECK_DELAY_MS, `question shown ${shownAfter} ms after the start`);
   assert.ok(endpoint.requests[0].time - run.startedAt >= CHECK_DELAY_MS, 'the check waits 12 s');
   assert.deepEqual(endpoint.requests.map((r) => [r.url, r.accept]), [['/latest.json', 'application/json']]);
-  const checkedAt = Math.floor(endpoint.requests[0].time / 1000);
-  // The stamp is written before the question is shown.
-  assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'stamp holds the time of the check');
+  // The stamp is written once the answer came and before the question is shown:
+  // between the request's arrival and the moment the question was seen.
+  const stamped = stampTime(h);
+  const [from, to] = [Math.floor(endpoint.requests[0].time / 1000), Math.floor(questionSeenAt / 1000)];
+  assert.ok(stamped >= from && stamped <= to, `stamp ${stamped} holds the time of the check (${from} to ${to})`);
 
   const text = textOf(question, 'update-question.png');
   if (text === null) t.diagnostic('tesseract missing: the question text was not read');
@@ -242,7 +262,7 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
   const newServer = await serverPid(h, { not: firstServer });
   assert.notEqual(newServer, firstServer);
   assert.equal(fs.readlinkSync(`/proc/${newPid}/exe`), h.program);
-  assert.ok(Math.abs(stampTime(h) - checkedAt) <= 1, 'the new instance did not stamp again');
+  assert.equal(stampTime(h), stamped, 'the new instance did not stamp again');
   process.kill(newPid, 'SIGTERM');
   await waitFor(() => !alive(newPid) && !alive(newServer), { timeoutMs: 10000, what: 'the new instance to end' });
 });
@@ -250,7 +270,7 @@ test('accepted: server stopped, bundle replaced by 0.2.1, new instance with its 
 test('"Later": the stamp is written, nothing else; a start within 20 hours asks nothing', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   const run = await start(h);
   const server = await serverPid(h);
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
@@ -258,10 +278,10 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
 
   // "Later" is the button after the default one in the keyboard order.
   pressKeys(question, 'Tab', 'space');
-  await waitFor(() => windowsTitled(run.pid, 'Update available').length === 0, {
+  await waitFor(async () => (await lookUpTitled(run.pid, 'Update available')).length === 0, {
     timeoutMs: 5000, what: 'the question to close',
   });
-  await sleep(2000);
+  await checkOver(run);
   assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json'], 'nothing was downloaded');
   assert.equal(stampTime(h), stamped);
   assert.ok(alive(run.pid) && alive(server), 'Vantorel and its server run on');
@@ -270,7 +290,7 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
 
   endpoint.requests = [];
   const again = await start(h);
-  await sleep(CHECK_DELAY_MS + 4000);
+  await checkOver(again);
   assert.deepEqual(endpoint.requests, [], 'no check within 20 hours of the last');
   assert.deepEqual(windowsTitled(again.pid, 'Update available'), []);
   assert.equal(stampTime(h), stamped);
@@ -280,7 +300,7 @@ test('"Later": the stamp is written, nothing else; a start within 20 hours asks 
 test('bad signature: download-failed warning, the server runs on, no restart', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, badSignature, 'bad-signature');
+  await serve(endpoint, badSignature, 'bad-signature');
   const run = await start(h);
   const server = await serverPid(h);
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
@@ -294,8 +314,10 @@ test('bad signature: download-failed warning, the server runs on, no restart', a
     assert.match(text, /The update could not be downloaded\. Nothing was changed\. You can try again later\./, text);
   }
   pressKeys(warning, 'Return');
-  await waitFor(() => windowsTitled(run.pid, 'Update').length === 0, { timeoutMs: 5000, what: 'the warning to close' });
-  await sleep(2000);
+  await waitFor(async () => (await lookUpTitled(run.pid, 'Update')).length === 0, {
+    timeoutMs: 5000, what: 'the warning to close',
+  });
+  await checkOver(run);
   assert.ok(alive(run.pid) && alive(server), 'no restart: Vantorel and its server run on');
   assert.deepEqual(processesOf(h.program), [run.pid], 'no second instance');
   assert.equal(bundleVersion(h.bundle), '0.2.0', 'the bundle is unchanged');
@@ -305,7 +327,7 @@ test('bad signature: download-failed warning, the server runs on, no restart', a
 test('failed install: install-failed warning, then the unchanged bundle starts again', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, badInstall, 'bad-install');
+  await serve(endpoint, badInstall, 'bad-install');
   const run = await start(h);
   const firstServer = await serverPid(h);
   const question = await waitForTitled(run.pid, 'Update available', CHECK_DELAY_MS + 20000);
@@ -342,7 +364,7 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
   try {
     const run = await start(h);
     await serverPid(h);
-    await sleep(CHECK_DELAY_MS + 4000);
+    await checkOver(run);
     assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
     assert.deepEqual(windowsTitled(run.pid, 'Update'), []);
     assert.ok(fs.existsSync(h.dataDir) && !fs.existsSync(h.stamp), 'no stamp after a failed check');
@@ -353,10 +375,11 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
 
   // Reachable now, with no update (204): checked at once, stamped, nothing shown.
   endpoint.routes = { '/latest.json': 204 };
+  await endpoint.settled();
   const run = await start(h);
   await waitFor(() => fs.existsSync(h.stamp), { timeoutMs: CHECK_DELAY_MS + 15000, what: 'the stamp' });
+  await checkOver(run);
   assert.deepEqual(endpoint.requests.map((r) => r.url), ['/latest.json']);
-  await sleep(1000);
   assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
   await stop(run);
 });
@@ -364,10 +387,17 @@ test('endpoint unreachable: nothing shown, no stamp; the next start checks again
 test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   const run = await start(h, { noUpdateCheck: true });
+  // A check would be scheduled before the server is started, and would then
+  // sleep out its delay: once what sleeps now (the server's start pausing
+  // between its tries) has ended, no check waits and none will come.
   await serverPid(h);
-  await sleep(CHECK_DELAY_MS + 4000);
+  const sleeping = sleepingThreads(run.pid);
+  await waitFor(() => sleeping.every((tid) => threadEnded(run.pid, tid)), {
+    timeoutMs: CHECK_DELAY_MS + 20000, what: `the sleeping threads ${sleeping} of ${run.pid} to end`,
+  });
+  assert.deepEqual(sleepingThreads(run.pid), [], 'no update check waits out its delay');
   assert.deepEqual(endpoint.requests, []);
   assert.deepEqual(windowsTitled(run.pid, 'Update available'), []);
   assert.ok(!fs.existsSync(h.stamp));
@@ -377,7 +407,7 @@ test('VT_NO_UPDATE_CHECK set, even empty: the endpoint receives no request', asy
 test('another build\'s module put in place after the start: the check uses the program\'s own', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   const own = fs.statSync(path.join(path.dirname(h.program), 'vantorel-update.so')).ino;
   const run = await start(h);
   await serverPid(h);
@@ -401,7 +431,7 @@ test('another build\'s module put in place after the start: the check uses the p
 test('another build\'s module there from the start: the check is skipped with one line, no request', async (t) => {
   const h = makeHome();
   t.after(() => cleanUp(h));
-  serve(endpoint, good, 'good');
+  await serve(endpoint, good, 'good');
   putOtherBuildModule(h);
   const run = await start(h);
   await serverPid(h);

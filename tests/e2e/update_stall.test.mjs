@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import {
   requireDisplay, launch, waitFor, exitWithin, serverLog, serverProcesses, closeWindow, sourceDir,
 } from './lib/vantorel.mjs';
@@ -76,13 +75,13 @@ test('endpoint that never answers: the window takes input and closes at once', a
   // The check goes out after its delay and is left hanging.
   await waitFor(() => endpoint.requests.some((r) => r.startsWith('GET /latest.json')),
     { timeoutMs: CHECK_DELAY_MS + 15000, what: 'the update request' });
-  await sleep(2000);
-  assert.ok(!fs.existsSync(path.join(dataDir, 'last-update-check')), 'no stamp while the check waits');
 
   // The page still gets the keys typed into the window.
   pressKeys(window, 'q', 'z');
   await waitFor(() => /GET \/key\/q/.test(serverLog(dataDir)) && /GET \/key\/z/.test(serverLog(dataDir)),
     { timeoutMs: 10000, what: 'the keys to reach the page' });
+  // The request went out before the keys were typed, and it is still unanswered.
+  assert.ok(!fs.existsSync(path.join(dataDir, 'last-update-check')), 'no stamp while the check waits');
 
   // Closing is not held up by the waiting check; the server goes with it.
   const servers = serverProcesses(dataDir);

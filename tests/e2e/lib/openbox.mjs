@@ -1,10 +1,10 @@
 // openbox as the window manager of a test, the same on every machine: its own
 // configuration (openbox-rc.xml beside this file) and an empty home, not the
 // configuration of whoever runs the tests.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { tempHome, waitFor } from './vantorel.mjs';
+import { e2eTool, tempHome, waitFor } from './vantorel.mjs';
 
 const config = path.join(path.dirname(fileURLToPath(import.meta.url)), 'openbox-rc.xml');
 
@@ -18,12 +18,17 @@ export function hasOpenbox() {
   }
 }
 
-function managed() {
-  try {
-    return execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }).includes('window id');
-  } catch {
-    return false;
-  }
+/**
+ * Whether a live window manager has announced itself on the display (one that
+ * ended leaves its root properties behind); throws when the display cannot be read.
+ */
+export function managed() {
+  return new Promise((resolve, reject) => {
+    execFile(e2eTool('x_windows'), ['--wm'], { encoding: 'utf8' }, (e, stdout, stderr) => {
+      if (e) reject(new Error(`x_windows --wm failed: ${stderr || e.message}`));
+      else resolve(JSON.parse(stdout).wm !== 0);
+    });
+  });
 }
 
 /** Starts openbox on DISPLAY and waits until it manages the screen; it ends with test `t`. */
@@ -42,11 +47,11 @@ export async function startOpenbox(t) {
     home.remove();
   });
   await waitFor(
-    () => {
+    async () => {
       if (failed || wm.exitCode !== null) {
         throw new Error(`openbox did not start: ${failed ? failed.message : `status ${wm.exitCode}`}`);
       }
-      return managed();
+      return await managed();
     },
     { timeoutMs: 10000, what: 'openbox to manage the screen' },
   );

@@ -2,11 +2,15 @@
 // scripts/package.sh and scripts/release.sh from the program built with the
 // local test endpoint (<build>/update-e2e), the endpoint itself, and a look at
 // the running instances from outside.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, fork } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { buildDir, sourceDir, threadStates, waitFor, IDENTIFIER } from './vantorel.mjs';
+import { fileURLToPath } from 'node:url';
+import {
+  buildDir, sourceDir, threadStates, waitFor, IDENTIFIER, listWindows, listWindowsNow,
+} from './vantorel.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 export const e2eDir = path.join(buildDir, 'update-e2e');
 export const TARGET_KEY = 'linux-x86_64-app';
@@ -26,26 +30,48 @@ function run(file, args, opts = {}) {
 }
 
 /**
+ * A folder whose `node` starts this machine's Node.js. Bundles made with it
+ * first on PATH carry that small script as their Node.js instead of a copy of
+ * the whole program, which would make each release archive some 50 MB.
+ */
+function smallNodeDir() {
+  const dir = path.join(e2eDir, 'small-node');
+  const script = `#!/bin/sh\nexec ${shellQuote(process.execPath)} "$@"\n`;
+  const file = path.join(dir, 'node');
+  if (!fs.existsSync(file) || fs.readFileSync(file, 'utf8') !== script) {
+    fs.mkdirSync(dir, { recursive: true });
+    const tmp = `${file}.${process.pid}`;
+    fs.writeFileSync(tmp, script, { mode: 0o755 });
+    fs.renameSync(tmp, file);
+  }
+  return dir;
+}
+
+/**
  * A bundle of the test program in `outDir`, with `version` in its Info.plist; its path.
- * package.sh takes the version from the build, so another version than the test
- * program's is packaged from a stand-in build folder: the same programs, stamped
- * with that version (a release of it is only ever compared by its Info.plist).
+ * package.sh takes the version from the build, so the bundle is packaged from a
+ * stand-in build folder: the same programs without their debugging information
+ * (which would make each release archive several times larger), stamped with
+ * `version` (a release of it is only ever compared by its Info.plist). Its
+ * Node.js is a script that starts this machine's (see smallNodeDir).
  */
 export function packageBundle(outDir, version) {
-  let buildDir = e2eDir;
-  if (fs.readFileSync(path.join(e2eDir, 'version'), 'utf8').trim() !== version) {
-    fs.mkdirSync(outDir, { recursive: true });
-    buildDir = fs.mkdtempSync(path.join(outDir, '.build-'));
+  fs.mkdirSync(outDir, { recursive: true });
+  const standIn = fs.mkdtempSync(path.join(outDir, '.build-'));
+  try {
     for (const name of ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'vantorel-update.so', 'webext']) {
       const from = path.join(e2eDir, name);
-      if (fs.existsSync(from)) fs.cpSync(from, path.join(buildDir, name), { recursive: true });
+      if (fs.existsSync(from)) fs.cpSync(from, path.join(standIn, name), { recursive: true });
     }
-    fs.writeFileSync(path.join(buildDir, 'version'), `${version}\n`);
-  }
-  try {
-    run('bash', [path.join(sourceDir, 'scripts/package.sh'), buildDir, outDir, version]);
+    const programs = ['vantorel', 'vantorel-shell', 'vantorel-exchange', 'vantorel-update.so'];
+    const webext = path.join(standIn, 'webext');
+    if (fs.existsSync(webext)) programs.push(...fs.readdirSync(webext).filter((n) => n.endsWith('.so')).map((n) => `webext/${n}`));
+    run('strip', ['--strip-debug', ...programs.map((p) => path.join(standIn, p))]);
+    fs.writeFileSync(path.join(standIn, 'version'), `${version}\n`);
+    const env = { ...process.env, PATH: `${smallNodeDir()}:${process.env.PATH}` };
+    run('bash', [path.join(sourceDir, 'scripts/package.sh'), standIn, outDir, version], { env });
   } finally {
-    if (buildDir !== e2eDir) fs.rmSync(buildDir, { recursive: true, force: true });
+    fs.rmSync(standIn, { recursive: true, force: true });
   }
   return path.join(outDir, 'Vantorel.app');
 }
@@ -73,35 +99,54 @@ export function bundleVersion(bundle) {
 }
 
 /**
- * The update endpoint on 127.0.0.1:port: `routes` maps a path to a file served
- * with status 200 (or to a number, a bare status). `requests` logs every request.
+ * The update endpoint on 127.0.0.1:port, served by a child process
+ * (update_endpoint.mjs). Setting `routes` maps a path to a file served with
+ * status 200 (or to a number, a bare status); `await endpoint.settled()` waits
+ * until the endpoint serves the routes last set. `requests` logs every request
+ * as { url, accept, time }, the time read when it came in.
  */
 export async function startEndpoint(port) {
-  const endpoint = { routes: {}, requests: [] };
-  endpoint.server = http.createServer((req, res) => {
-    endpoint.requests.push({ url: req.url, accept: req.headers.accept, time: Date.now() });
-    const route = endpoint.routes[req.url];
-    if (typeof route === 'number') {
-      res.writeHead(route);
-      return res.end();
-    }
-    if (!route) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
-    fs.createReadStream(route).pipe(res);
+  const child = fork(path.join(here, 'update_endpoint.mjs'), [String(port)], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  let routes = {};
+  let sent = 0;
+  let applied = 0;
+  const waiting = new Set();
+  const endpoint = {
+    requests: [],
+    get routes() {
+      return routes;
+    },
+    set routes(value) {
+      routes = value;
+      child.send({ routes: value, seq: ++sent });
+    },
+    settled() {
+      if (applied >= sent) return Promise.resolve();
+      const want = sent;
+      return new Promise((resolve) => waiting.add({ want, resolve }));
+    },
+    close: async () => {
+      if (child.exitCode === null && child.signalCode === null) child.kill();
+      await exited;
+    },
+  };
+  const listening = new Promise((resolve, reject) => {
+    child.on('message', (msg) => {
+      if (msg.request) endpoint.requests.push(msg.request);
+      if (msg.listening) resolve();
+      if (msg.error) {
+        reject(new Error(`the update endpoint cannot listen on 127.0.0.1:${port} ` +
+          `(the port the test program was built with): ${msg.error}`));
+      }
+      if (msg.applied) {
+        applied = msg.applied;
+        for (const w of waiting) if (applied >= w.want) (waiting.delete(w), w.resolve());
+      }
+    });
+    exited.then((code) => reject(new Error(`the update endpoint ended (status ${code}) before it listened`)));
   });
-  await new Promise((resolve, reject) => {
-    endpoint.server.once('error', (e) =>
-      reject(new Error(`the update endpoint cannot listen on 127.0.0.1:${port} ` +
-        `(the port the test program was built with): ${e.message}`)));
-    endpoint.server.listen(port, '127.0.0.1', resolve);
-  });
-  endpoint.close = () => new Promise((resolve) => {
-    endpoint.server.closeAllConnections();
-    endpoint.server.close(resolve);
-  });
+  await listening;
   return endpoint;
 }
 
@@ -181,27 +226,26 @@ export function alive(pid) {
   return fs.existsSync(`/proc/${pid}`) && !isZombie(pid);
 }
 
+function titled(windows, pid, title) {
+  return windows.filter((w) => w.viewable && w.pid === Number(pid) && w.title === title).map((w) => w.id);
+}
+
 /** Ids of the visible windows of `pid` whose title is exactly `title`. */
 export function windowsTitled(pid, title) {
-  let ids = '';
-  try {
-    ids = run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]);
-  } catch {
-    return [];
-  }
-  return ids.split('\n').filter(Boolean).filter((id) => {
-    try {
-      return run('xdotool', ['getwindowname', id]).trim() === title;
-    } catch {
-      return false;
-    }
-  });
+  return titled(listWindowsNow(), pid, title);
+}
+
+/** windowsTitled without blocking this process: for wait loops. */
+export async function lookUpTitled(pid, title) {
+  return titled(await listWindows(), pid, title);
 }
 
 /** Waits for the one window of `pid` titled `title`. */
 export async function waitForTitled(pid, title, timeoutMs) {
   try {
-    return await waitFor(() => windowsTitled(pid, title)[0], { timeoutMs, intervalMs: 200, what: `window "${title}" of ${pid}` });
+    return await waitFor(async () => (await lookUpTitled(pid, title))[0], {
+      timeoutMs, intervalMs: 200, what: `window "${title}" of ${pid}`,
+    });
   } catch (e) {
     if (/^timed out/.test(e.message)) e.message += `; its threads: ${threadStates(pid)}`;
     throw e;
@@ -219,6 +263,37 @@ export function clickAndType(id, x, y, text) {
   run('xdotool', ['windowfocus', id], { stdio: 'ignore' });
   run('xdotool', ['mousemove', '--window', id, String(x), String(y), 'click', '1'], { stdio: 'ignore' });
   run('xdotool', ['type', '--delay', '100', text], { stdio: 'ignore' });
+}
+
+// nanosleep and clock_nanosleep, as /proc/<pid>/task/<tid>/syscall names them.
+const SLEEP_CALLS = { x64: ['35', '230'], arm64: ['101', '115'] }[process.arch] || [];
+
+/**
+ * Tids of the threads of `pid` sleeping in nanosleep. In the window program
+ * that is only the update check's thread while it waits out its delay; the
+ * thread ends once the check is over.
+ */
+export function sleepingThreads(pid) {
+  if (!SLEEP_CALLS.length) throw new Error(`no nanosleep system call numbers known for ${process.arch}`);
+  const tids = [];
+  let tasks;
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  for (const tid of tasks) {
+    try {
+      const call = fs.readFileSync(`/proc/${pid}/task/${tid}/syscall`, 'utf8').split(' ')[0];
+      if (SLEEP_CALLS.includes(call)) tids.push(Number(tid));
+    } catch {} // ended meanwhile
+  }
+  return tids;
+}
+
+/** Whether thread `tid` of `pid` has ended. */
+export function threadEnded(pid, tid) {
+  return !fs.existsSync(`/proc/${pid}/task/${tid}`);
 }
 
 /** The data folder of a temporary home, as Vantorel names it. */

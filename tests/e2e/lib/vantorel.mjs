@@ -1,6 +1,6 @@
 // Helpers for end-to-end tests of the real program in a real window, on the X
 // display in DISPLAY. Each launch gets its own temporary HOME and XDG_DATA_HOME.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -65,13 +65,18 @@ export function launch({ args = [], env, cwd = sourceDir, command } = {}) {
   return { proc, pid: proc.pid, output: () => out, exited };
 }
 
-/** Polls fn until it returns a truthy value; throws with `what` after timeoutMs. */
+/**
+ * Polls fn until it returns a truthy value; throws with `what` (a text, or a
+ * function giving it, read then) after timeoutMs.
+ */
 export async function waitFor(fn, { timeoutMs = 20000, intervalMs = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await fn();
     if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    if (Date.now() > end) {
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${typeof what === 'function' ? what() : what}`);
+    }
     await sleep(intervalMs);
   }
 }
@@ -130,18 +135,73 @@ export function programPid(app) {
   return null;
 }
 
-/** Visible top-level windows of process `pid` titled exactly `title`, as decimal ids. */
-export function findWindows(pid, title = 'Vantorel') {
-  const ids = run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
-    allowFail: true,
+/** The tests' X11 helpers, built with the program (cmake/e2e.cmake). */
+export const e2eToolsDir = path.join(buildDir, 'e2e-tools');
+
+/** The path of one of the tests' X11 helpers; throws when it was not built. */
+export function e2eTool(name) {
+  const file = path.join(e2eToolsDir, name);
+  if (!fs.existsSync(file)) throw new Error(`${file} is missing: build the tests' X11 helpers (cmake --build ${buildDir})`);
+  return file;
+}
+
+function parseWindows(out) {
+  return out.split('\n').filter(Boolean).map((line) => {
+    const w = JSON.parse(line);
+    return { ...w, id: String(w.id) };
   });
-  return ids.split('\n').filter(Boolean);
+}
+
+function lookupFailed(e) {
+  return new Error(`the window lookup failed (${e.code ?? e.signal ?? e.message}): ${(e.stderr || '').trim()}`);
+}
+
+/**
+ * The top-level windows of the display (the window manager's clients, or the
+ * root's children without one): [{ id, pid, viewable, title }], ids as decimal
+ * strings. Throws when the display cannot be read; a window that went away
+ * meanwhile is simply not listed. `env` replaces this process's environment.
+ */
+export function listWindows({ env } = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(e2eTool('x_windows'), [], { encoding: 'utf8', env: env || process.env, maxBuffer: 16 << 20 },
+      (e, stdout, stderr) => (e ? reject(lookupFailed({ ...e, stderr })) : resolve(parseWindows(stdout))));
+  });
+}
+
+/** listWindows, waiting for the answer: for a check at one moment, never in a wait loop. */
+export function listWindowsNow({ env } = {}) {
+  try {
+    return parseWindows(execFileSync(e2eTool('x_windows'), [], {
+      encoding: 'utf8', env: env || process.env, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 16 << 20,
+    }));
+  } catch (e) {
+    throw lookupFailed(e);
+  }
+}
+
+function shownOf(windows, pid, title) {
+  const name = new RegExp(`^${title}$`);
+  return windows.filter((w) => w.viewable && w.pid === Number(pid) && name.test(w.title)).map((w) => w.id);
+}
+
+/** Visible top-level windows of process `pid` whose whole title matches the pattern `title`, as decimal ids. */
+export function findWindows(pid, title = 'Vantorel') {
+  return shownOf(listWindowsNow(), pid, title);
+}
+
+/** findWindows without blocking this process: for wait loops. */
+export async function lookUpWindows(pid, title = 'Vantorel') {
+  return shownOf(await listWindows(), pid, title);
 }
 
 /** Names of the visible windows of process `pid`, for a message. */
-function windowNames(pid) {
-  const ids = run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { allowFail: true });
-  return ids.split('\n').filter(Boolean).map((id) => run('xdotool', ['getwindowname', id], { allowFail: true }).trim());
+async function windowNames(pid) {
+  try {
+    return (await listWindows()).filter((w) => w.viewable && w.pid === Number(pid)).map((w) => w.title);
+  } catch (e) {
+    return [e.message];
+  }
 }
 
 /**
@@ -151,21 +211,21 @@ function windowNames(pid) {
 export async function waitForWindow(app, { title = 'Vantorel', timeoutMs = 20000 } = {}) {
   try {
     return await waitFor(
-      () => {
+      async () => {
         const { exitCode, signalCode } = app.proc;
         if (exitCode !== null || signalCode !== null) {
           throw new Error(`launch ${app.pid} ended (status ${exitCode}, signal ${signalCode}) before window ` +
             `"${title}" showed; its output: ${JSON.stringify(app.output())}`);
         }
         const pid = programPid(app);
-        return pid && findWindows(pid, title)[0];
+        return pid && (await lookUpWindows(pid, title))[0];
       },
       { timeoutMs, what: `window "${title}" of launch ${app.pid}` },
     );
   } catch (e) {
     const pid = programPid(app);
     if (pid && /^timed out/.test(e.message)) {
-      e.message += `; its windows: ${JSON.stringify(windowNames(pid))}; its threads: ${threadStates(pid)}`;
+      e.message += `; its windows: ${JSON.stringify(await windowNames(pid))}; its threads: ${threadStates(pid)}`;
     }
     throw e;
   }
@@ -240,15 +300,9 @@ export function readText(file) {
   return run('tesseract', [gray, '-'], { allowFail: true, env: { ...process.env, OMP_THREAD_LIMIT: '1' } });
 }
 
-let closerPath;
 /** Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW). */
 export function closeWindow(id) {
-  if (!closerPath) {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-wm-close-'));
-    closerPath = path.join(dir, 'wm_close');
-    run('cc', ['-O1', '-o', closerPath, path.join(here, 'wm_close.c'), '-lX11']);
-  }
-  run(closerPath, [id]);
+  run(e2eTool('wm_close'), [id]);
 }
 
 /** Pids of live processes whose environment holds VT_HOME=dataDir: the server and all it started. */
